@@ -1,0 +1,78 @@
+#pragma once
+// The settings object and the session, the program folder and the fixed date formats.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+enum TDBType : uint8_t { QXDBT_NONE = 0, QXDBT_MSSQL = 1, QXDBT_MYSQL = 2, QXDBT_ACCESS = 3, QXDBT_SQLITE = 4 };
+
+QString DBTypeName(TDBType type);
+// Unknown names give QXDBT_NONE.
+TDBType DBTypeFromName(const QString& name);
+
+class TApp {
+public:
+  TDBType FDBType = QXDBT_NONE;
+  QString FServer;
+  QString FDBName;
+  QString FDBUser;
+  QString FDBPassword;
+  QString FOperator;  // property OprName
+  int FOprID = 0;
+  QString FPassword;
+  QString FVersionNo;
+  QString FUserName;
+  QString FUserPhone;
+  QString FUserAddress;
+};
+
+class TKorvathApp : public TApp {
+public:
+  // Reads AppIniFile(); never fails: what is missing takes its default.
+  TKorvathApp();
+
+  int FMatInputAmount = 1;
+  bool FEnableNegative = false;
+  bool FEnableAverageCost = false;
+  bool FAutoHint = false;
+  bool FAutoVideo = false;
+  bool FEnableProject = false;
+  bool FEnableDepartment = false;
+  bool FEnableFinance = false;
+  QStringList FAuthorizedStores;  // StoreId values as decimal texts
+};
+
+// The one settings object; created by InitApp().
+extern TKorvathApp* App;
+
+// The program folder with a trailing "/", the ini file and the template folder.
+QString AppPath();
+QString AppIniFile();
+QString TemplateDir();
+// Moves the program folder (tests, and the entry routine before InitApp).
+void SetAppPath(const QString& folder);
+// (Re)creates App from the ini file of the program folder.
+void InitApp();
+
+// A file beside the program (or in a sub-folder of it, "Template/a.fr3") found without
+// regard to letter case; returns the path to use even when nothing exists yet.
+QString AppFile(const QString& relativeName);
+QString FindFileNoCase(const QString& folder, const QString& relativeName);
+
+// Stored form of the database password: 0 encodes, 1 decodes.
+QString ScramblePassword(const QString& text, int direction);
+
+// Fixes the date and time formats for the whole run.
+void ApplyRegionalFormats();
+// The fixed formats: 2016-03-07, 09:05, 09:05:30, 2016-03-07 09:05:30.
+inline constexpr const char* ShortDateFormat = "yyyy-MM-dd";
+inline constexpr const char* ShortTimeFormat = "hh:mm";
+inline constexpr const char* LongTimeFormat = "hh:mm:ss";
+inline constexpr const char* DateTimeFormat = "yyyy-MM-dd hh:mm:ss";
+QString DateToStr(const QDate& d);
+QString DateTimeToStr(const QDateTime& dt);  // date, and the long time unless it is midnight
+QString DateTimeToFullStr(const QDateTime& dt);  // always "yyyy-MM-dd hh:mm:ss"
+QString TimeToStr(const QTime& t, bool longFormat = true);
+// Accepts the fixed formats and ISO forms; invalid QDateTime on anything else.
+QDateTime StrToDateTime(const QString& text);

@@ -1,0 +1,369 @@
+#include "QXUtils.h"
+
+#include "KorvathApp.h"
+#include "KorvathError.h"
+#include "TDM.h"
+#include "TIniFile.h"
+#include "TMemTable.h"
+#include "TMessages.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QDialog>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QTableView>
+#include <QWidget>
+#include <xlsxwriter.h>
+
+QDate FirstDayOfMonth(const QDate& d) { return QDate(d.year(), d.month(), 1); }
+QDate LastDayOfMonth(const QDate& d) { return FirstDayOfMonth(d).addMonths(1).addDays(-1); }
+QString FirstDayOfMonthStr(const QDate& d) { return DateToStr(FirstDayOfMonth(d)); }
+QString LastDayOfMonthStr(const QDate& d) { return DateToStr(LastDayOfMonth(d)); }
+
+QString PadLeftZero(const QString& text, int length) {
+  return text.size() >= length ? text : text.rightJustified(length, QLatin1Char('0'));
+}
+
+bool ValueInList(const QVariantList& values, const QVariant& value) {
+  for (const QVariant& v : values)
+    if (v == value) return true;
+  return false;
+}
+
+QString NameOfValue(const QStringList& lines, const QString& value) {
+  for (const QString& l : lines) {
+    const int eq = l.indexOf(QLatin1Char('='));
+    if (eq >= 0 && l.mid(eq + 1) == value) return l.left(eq);
+  }
+  return {};
+}
+
+QString BuildSQL(const TSQLText& sql) {
+  QString where = sql.WhereStr.trimmed();
+  if (!where.isEmpty()) {
+    if (where.startsWith(QLatin1String("AND"), Qt::CaseInsensitive)) where = where.mid(3);
+    if (!where.startsWith(QLatin1String("WHERE"), Qt::CaseInsensitive)) where = QStringLiteral(" WHERE ") + where;
+  }
+  QString order = sql.OrderStr.trimmed();
+  if (!order.isEmpty() && !order.startsWith(QLatin1String("ORDER BY"), Qt::CaseInsensitive))
+    order = QStringLiteral(" ORDER BY ") + order;
+  return sql.SelectStr + QLatin1Char(' ') + where + QLatin1Char(' ') + order;
+}
+
+bool IsIntegerText(const QString& text) {
+  bool ok = false;
+  const int n = text.trimmed().toInt(&ok);
+  return ok && n != 2147483647;
+}
+
+QString MoneyToChinese(bool withUnits, const TCurrency& amount) {
+  static const QString digits = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
+  static const QString posUnits[4] = {QStringLiteral("仟"), QStringLiteral("佰"), QStringLiteral("拾"), QString()};
+  static const QString groupUnits[4] = {QStringLiteral("万亿"), QStringLiteral("亿"), QStringLiteral("万"), QString()};
+  if (amount.Raw() < 0) return QStringLiteral("负") + MoneyToChinese(withUnits, -amount);
+  // whole fen, rounded before the split
+  const int64_t fen = DivRoundEven(amount.Raw(), 100);
+  if (fen == 0) return withUnits ? QStringLiteral("零元整") : QStringLiteral("零");
+  int64_t whole = fen / 100;
+  const int f = int(fen % 100);
+  int64_t groups[4];
+  for (int g = 3; g >= 0; --g) { groups[g] = whole % 10000; whole /= 10000; }
+
+  QString text[4];
+  bool startsZero[4];
+  for (int g = 0; g < 4; ++g) {
+    startsZero[g] = false;
+    if (groups[g] == 0) continue;
+    const int d[4] = {int(groups[g] / 1000), int(groups[g] / 100 % 10), int(groups[g] / 10 % 10), int(groups[g] % 10)};
+    bool seenNonZero = false, pendingZero = false;
+    if (d[0] == 0) startsZero[g] = true;
+    for (int p = 0; p < 4; ++p) {
+      if (d[p] == 0) {
+        if (seenNonZero) pendingZero = true;
+        continue;
+      }
+      if (pendingZero) { text[g] += digits.at(0); pendingZero = false; }
+      text[g] += digits.at(d[p]) + posUnits[p];
+      seenNonZero = true;
+    }
+  }
+  QString result;
+  bool higherNonEmpty = false, gapSinceNonEmpty = false;
+  for (int g = 0; g < 4; ++g) {
+    if (text[g].isEmpty()) {
+      if (higherNonEmpty) gapSinceNonEmpty = true;
+      continue;
+    }
+    if (higherNonEmpty && (startsZero[g] || gapSinceNonEmpty)) result += digits.at(0);
+    result += text[g] + groupUnits[g];
+    higherNonEmpty = true;
+    gapSinceNonEmpty = false;
+  }
+  if (withUnits && !result.isEmpty()) result += QStringLiteral("元");
+
+  QString fraction;
+  bool fractionStartsZero = false;
+  if (f % 10 > 0) fraction = digits.at(f % 10) + QStringLiteral("分");
+  if (f / 10 > 0) fraction = digits.at(f / 10) + QStringLiteral("角") + fraction;
+  else fractionStartsZero = true;
+  if (fraction.isEmpty()) {
+    if (withUnits) result += QStringLiteral("整");
+  } else {
+    if (fractionStartsZero) result += digits.at(0);
+    result += fraction;
+    if (fraction.endsWith(QStringLiteral("角"))) result += QStringLiteral("整");
+  }
+  return result;
+}
+
+QRect OrderRect(const QPoint& a, const QPoint& b) {
+  return QRect(QPoint(qMin(a.x(), b.x()), qMin(a.y(), b.y())), QPoint(qMax(a.x(), b.x()), qMax(a.y(), b.y())));
+}
+
+qint64 FileSizeOf(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  return f.size();
+}
+
+int ModelFieldColumn(const QAbstractItemModel* model, const QString& field) {
+  if (!model) return -1;
+  for (int c = 0; c < model->columnCount(); ++c) {
+    const QVariant name = model->headerData(c, Qt::Horizontal, Qt::UserRole);
+    if (name.isValid() ? name.toString() == field : model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == field)
+      return c;
+  }
+  return -1;
+}
+
+namespace {
+double SumColumn(int rows, const std::function<QVariant(int)>& value, const std::function<QVariant(int)>& key) {
+  double sum = 0;
+  QVariant lastKey = 0;
+  for (int r = 0; r < rows; ++r) {
+    const QVariant v = value(r);
+    if (!v.isValid() || v.isNull()) continue;
+    if (key) {
+      const QVariant k = key(r);
+      if (!k.isNull() && k.isValid()) {
+        if (k.toString() == lastKey.toString()) continue;
+        lastKey = k;
+      }
+    }
+    sum += v.toDouble();
+  }
+  return sum;
+}
+}  // namespace
+
+double SumDataSetField(const QAbstractItemModel* model, const QString& field, const QString& keyField) {
+  const int col = ModelFieldColumn(model, field);
+  if (col < 0) return 0;
+  const int keyCol = keyField.isEmpty() ? -1 : ModelFieldColumn(model, keyField);
+  auto value = [&](int r) { return model->data(model->index(r, col), Qt::EditRole); };
+  std::function<QVariant(int)> key;
+  if (keyCol >= 0) key = [&](int r) { return model->data(model->index(r, keyCol), Qt::EditRole); };
+  return SumColumn(model->rowCount(), value, key);
+}
+
+double SumDataSetField(const TMemTable* table, const QString& field, const QString& keyField) {
+  if (!table || table->FieldIndex(field) < 0) return 0;
+  const int col = table->FieldIndex(field);
+  const int keyCol = keyField.isEmpty() ? -1 : table->FieldIndex(keyField);
+  auto value = [&](int r) { return table->Value(r, col); };
+  std::function<QVariant(int)> key;
+  if (keyCol >= 0) key = [&](int r) { return table->Value(r, keyCol); };
+  return SumColumn(table->RecordCount(), value, key);
+}
+
+bool CheckRight(const QStringList& grants, const QString& privilege, bool showMessage) {
+  QString name = privilege.trimmed();
+  name.remove(QLatin1Char(' '));
+  if (grants.contains(name)) return true;
+  if (showMessage) Msg().Warning(QStringLiteral("对不起,你没有操作“") + name + QStringLiteral("”功能的权限!"));
+  return false;
+}
+
+void PressTab() {
+  QWidget* w = QApplication::focusWidget();
+  if (!w) return;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QApplication::sendEvent(w, &release);
+}
+
+void TranslateCaptions(QWidget* form, const QString& iniFile) {
+  if (!form || !QFileInfo::exists(iniFile)) return;
+  const TIniFile ini(iniFile);
+  const QString section = QStringLiteral("Translations");
+  auto caption = [&](const QObject* o, QString* out) {
+    if (o->objectName().isEmpty()) return false;
+    const QString key = o->objectName() + QStringLiteral(".Caption");
+    if (!ini.ValueExists(section, key)) return false;
+    *out = ini.ReadString(section, key);
+    return true;
+  };
+  QString t;
+  if (caption(form, &t)) form->setWindowTitle(t);
+  for (QAction* a : form->findChildren<QAction*>())
+    if (caption(a, &t)) a->setText(t);
+  for (QMenu* m : form->findChildren<QMenu*>())
+    if (caption(m, &t)) m->setTitle(t);
+  for (QLabel* l : form->findChildren<QLabel*>())
+    if (caption(l, &t)) l->setText(t);
+}
+
+// ---- opening windows once
+
+namespace {
+TFormHost gHost;
+}
+
+void SetFormHost(const TFormHost& host) { gHost = host; }
+const TFormHost& FormHost() { return gHost; }
+
+QWidget* FindFormByClass(const char* className) {
+  QWidget* found = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (qstrcmp(w->metaObject()->className(), className) == 0) found = w;
+  return found;
+}
+
+QWidget* ShowFormImpl(const char* className, const std::function<QWidget*()>& factory, bool maximize, bool child, bool modal) {
+  QWidget* form = FindFormByClass(className);
+  const bool created = form == nullptr;
+  if (created) form = factory();
+  if (child && created && gHost.addChild) gHost.addChild(form, maximize);
+  QWidget* window = form->window();
+  if (maximize) window->showMaximized();
+  if (modal) {
+    if (form->isVisible()) form->hide();
+    if (gHost.runModal) {
+      gHost.runModal(form);
+    } else if (auto* dlg = qobject_cast<QDialog*>(form)) {
+      dlg->exec();
+    } else {
+      form->setWindowModality(Qt::ApplicationModal);
+      form->show();
+    }
+  } else {
+    if (!window->isVisible()) window->show();
+    if (!form->isVisible()) form->show();
+    window->raise();
+    window->activateWindow();
+    form->setFocus();
+  }
+  return form;
+}
+
+bool OpenFormWithRightImpl(const char* className, const std::function<QWidget*()>& factory, bool maximize, bool child, bool modal) {
+  if (!DM || !DM->DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
+  const QStringList grants = DM->DBAgent()->GetFormGrant(QString::fromLatin1(className), App ? App->FOprID : 0);
+  if (!CheckRight(grants, QStringLiteral("打开"), true)) return false;
+  ShowFormImpl(className, factory, maximize, child, modal);
+  return true;
+}
+
+// ---- spreadsheet export
+
+void WriteXlsx(const QString& fileName, const QAbstractItemModel* model, const QList<TExportColumn>& columns, bool allText,
+               const std::function<bool(int)>& progress) {
+  const QByteArray path = QFile::encodeName(fileName);
+  lxw_workbook* wb = workbook_new(path.constData());
+  if (!wb) throw EKorvathError(QStringLiteral("无法创建文件：") + fileName);
+  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+  lxw_format* textFormat = workbook_add_format(wb);
+  format_set_num_format(textFormat, "@");
+  lxw_format* cellFormat = allText ? textFormat : nullptr;
+  if (allText) worksheet_set_column(ws, 0, lxw_col_t(qMax<qsizetype>(columns.size(), 1) - 1), LXW_DEF_COL_WIDTH, textFormat);
+  auto writeText = [&](int row, int col, const QString& s) {
+    const QByteArray u = s.toUtf8();
+    worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), u.constData(), cellFormat);
+  };
+  for (int c = 0; c < columns.size(); ++c) writeText(0, c, columns[c].title);
+  const int rows = model->rowCount();
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns.size(); ++c) {
+      const QModelIndex idx = model->index(r, columns[c].column);
+      const QVariant raw = model->data(idx, Qt::EditRole);
+      if (!raw.isValid() || raw.isNull()) continue;
+      const int t = raw.typeId();
+      const bool numeric = t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::UInt ||
+                           t == QMetaType::ULongLong || t == QMetaType::Float || t == QMetaType::Short;
+      if (numeric && !allText) {
+        worksheet_write_number(ws, lxw_row_t(r + 1), lxw_col_t(c), raw.toDouble(), nullptr);
+      } else {
+        QString s = model->data(idx, Qt::DisplayRole).toString();
+        if (t == QMetaType::QDateTime) s = DateTimeToStr(raw.toDateTime());
+        else if (t == QMetaType::QDate) s = DateToStr(raw.toDate());
+        writeText(r + 1, c, s);
+      }
+    }
+    if (progress && !progress(r + 1)) {
+      workbook_close(wb);
+      QFile::remove(fileName);
+      throw EKorvathError(QStringLiteral("导出已取消"));
+    }
+  }
+  const lxw_error err = workbook_close(wb);
+  if (err != LXW_NO_ERROR)
+    throw EKorvathError(QStringLiteral("无法写入文件：") + fileName + QStringLiteral("（") + QString::fromUtf8(lxw_strerror(err)) + QStringLiteral("）"));
+}
+
+QString ExportGridToExcel(QTableView* grid, const QString& cellFormat) {
+  QAbstractItemModel* model = grid ? grid->model() : nullptr;
+  if (!model || model->columnCount() == 0) throw EKorvathError(QStringLiteral("没有可以导出的数据！"));
+  if (auto* sql = qobject_cast<QSqlQueryModel*>(model)) FetchAllRows(sql);
+  QList<TExportColumn> columns;
+  QHeaderView* header = grid->horizontalHeader();
+  for (int v = 0; v < header->count(); ++v) {
+    const int logical = header->logicalIndex(v);
+    if (header->isSectionHidden(logical)) continue;
+    columns.append({logical, model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString()});
+  }
+  const int rows = model->rowCount();
+  if (rows > 1048575 &&
+      Msg().Ask(QStringLiteral("需要导出的数据行数过大，可能会丢失部分数据，Excel 2003以前版最大只能容纳65536行,是否还要继续？"),
+                TMsgButtons::YesNo) != TMsgAnswer::Yes)
+    return {};
+  const QString fileName = Msg().SaveFileName(QStringLiteral("导出到Excel"), AppPath(), QStringLiteral("Excel 文件 (*.xlsx)"));
+  if (fileName.isEmpty()) return {};
+  QString target = fileName;
+  if (!target.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) target += QStringLiteral(".xlsx");
+  QPointer<QProgressDialog> progress;
+  if (rows > 2000) {
+    progress = new QProgressDialog(QStringLiteral("正在导出……"), QStringLiteral("取消"), 0, rows, grid->window());
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(300);
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    WriteXlsx(target, model, columns, cellFormat == QLatin1String("@"), [&](int r) {
+      if (!progress) return true;
+      if (r % 200 == 0) {
+        progress->setValue(r);
+        QApplication::processEvents();
+      }
+      return !progress->wasCanceled();
+    });
+  } catch (const EKorvathError& e) {
+    QApplication::restoreOverrideCursor();
+    delete progress;
+    if (e.Message() == QStringLiteral("导出已取消")) return {};
+    Msg().Warning(QStringLiteral("导入EXCEL失败！"));
+    throw;
+  }
+  QApplication::restoreOverrideCursor();
+  delete progress;
+  Msg().OpenDocument(target);
+  return target;
+}

@@ -1,0 +1,355 @@
+#include "TDBAgent.h"
+
+#include "KorvathError.h"
+#include "TMessages.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+namespace {
+bool DriverServes(const QString& driver, TDBType type) {
+  switch (type) {
+    case QXDBT_MSSQL:
+    case QXDBT_ACCESS: return driver == QLatin1String("QODBC");
+    case QXDBT_MYSQL: return driver == QLatin1String("QMYSQL") || driver == QLatin1String("QMARIADB");
+    case QXDBT_SQLITE: return driver == QLatin1String("QSQLITE");
+    default: return false;
+  }
+}
+
+bool IsNumericType(int typeId) {
+  switch (typeId) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar: case QMetaType::Long:
+    case QMetaType::ULong: case QMetaType::Bool:
+      return true;
+    default: return false;
+  }
+}
+}  // namespace
+
+TDBAgent::TDBAgent(const QSqlDatabase& connection, TDBType dbType) : FDBType(dbType), FConnection(connection) {
+  if (dbType == QXDBT_NONE) throw EKorvathError(QStringLiteral("错误001：数据库类型错误！"));
+  if (!DriverServes(connection.driverName(), dbType)) throw EKorvathError(QStringLiteral("错误：数据库类型与连接控件不匹配！"));
+  FQuery = QSqlQuery(FConnection);
+}
+
+void TDBAgent::SetQuerySQLText(const QString& sql) {
+  FQuery.finish();
+  FSQL = sql;
+}
+
+void TDBAgent::Fail(const QString& sql, bool showMsg) {
+  const QString dbText = FQuery.lastError().text();
+  if (showMsg) Msg().Error(QStringLiteral("错误002：SQL语句错误！") + QStringLiteral("\n\r") + sql);
+  throw ESqlError(dbText.isEmpty() ? QStringLiteral("SQL语句错误") : dbText, sql);
+}
+
+void TDBAgent::Open(const QString& sql, bool showMsg) {
+  SetQuerySQLText(sql);
+  FQuery.setForwardOnly(false);
+  if (!FQuery.exec(sql)) Fail(sql, showMsg);
+}
+
+bool TDBAgent::RecordExist(const QString& sql, bool showMsg) {
+  Open(sql, showMsg);
+  return FQuery.first();
+}
+
+int TDBAgent::RecordCount(const QString& sql) {
+  Open(sql, true);
+  if (FQuery.size() >= 0) return FQuery.size();
+  if (!FQuery.last()) return 0;
+  const int n = FQuery.at() + 1;
+  FQuery.first();
+  return n;
+}
+
+QVariant TDBAgent::GetFieldVar(const QString& sql) {
+  Open(sql, true);
+  if (!FQuery.first()) return {};
+  return FQuery.value(0);
+}
+
+QString TDBAgent::GetFieldStr(const QString& sql, const QString& failValue) {
+  const QVariant v = GetFieldVar(sql);
+  if (!v.isValid()) return {};
+  if (v.isNull()) return failValue;
+  return VarToStr(v);
+}
+
+int TDBAgent::GetFieldInt(const QString& sql, int failValue) {
+  const QVariant v = GetFieldVar(sql);
+  if (!v.isValid()) return 0;
+  if (v.isNull()) return failValue;
+  if (v.typeId() == QMetaType::QString) {
+    bool ok = false;
+    const int n = v.toString().trimmed().toInt(&ok);
+    return ok ? n : int(v.toString().trimmed().toDouble());
+  }
+  return v.toInt();
+}
+
+double TDBAgent::GetFieldDou(const QString& sql, int failValue) {
+  const QVariant v = GetFieldVar(sql);
+  if (!v.isValid() || v.isNull()) return failValue;
+  // Only numeric columns count; MySQL hands decimals over as text of a numeric field.
+  const int fieldType = FQuery.record().field(0).metaType().id();
+  if (IsNumericType(v.typeId())) return v.toDouble();
+  if (FDBType != QXDBT_SQLITE && IsNumericType(fieldType)) {
+    bool ok = false;
+    const double d = v.toString().toDouble(&ok);
+    return ok ? d : failValue;
+  }
+  return failValue;
+}
+
+bool TDBAgent::GetFieldBool(const QString& sql, bool failValue) {
+  const QVariant v = GetFieldVar(sql);
+  if (!v.isValid()) return false;
+  if (v.isNull()) return failValue;
+  return VarToBool(v);
+}
+
+QString TDBAgent::KeyLiteral(const QVariant& value) {
+  if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QChar) return QuotedStr(value.toString());
+  if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) return SqlNum(value.toDouble());
+  return VarToStr(value);
+}
+
+QString TDBAgent::VarToStr(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return {};
+  switch (value.typeId()) {
+    case QMetaType::QDateTime: return DateTimeToStr(value.toDateTime());
+    case QMetaType::QDate: return DateToStr(value.toDate());
+    case QMetaType::QTime: return TimeToStr(value.toTime());
+    case QMetaType::Double: case QMetaType::Float: return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default: return value.toString();
+  }
+}
+
+bool TDBAgent::VarToBool(const QVariant& value) {
+  if (value.typeId() == QMetaType::QString) {
+    const QString t = value.toString().trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
+    return t.toDouble() != 0;
+  }
+  return value.toDouble() != 0;
+}
+
+QVariant TDBAgent::GetFieldVar(const QString& table, const QString& keyField, const QVariant& keyValue,
+                               const QString& resultField, const QString& filter) {
+  QString sql = QStringLiteral("SELECT ") + resultField + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") +
+                keyField + QStringLiteral(" = ") + KeyLiteral(keyValue);
+  if (!filter.isEmpty()) sql += QStringLiteral(" And ") + filter;
+  return GetFieldVar(sql);
+}
+
+QString TDBAgent::GetFieldStr(const QString& table, const QString& keyField, const QVariant& keyValue,
+                              const QString& resultField, const QString& filter, const QString& failValue) {
+  const QVariant v = GetFieldVar(table, keyField, keyValue, resultField, filter);
+  if (!v.isValid()) return {};
+  return v.isNull() ? failValue : VarToStr(v);
+}
+
+int TDBAgent::GetFieldInt(const QString& table, const QString& keyField, const QVariant& keyValue,
+                          const QString& resultField, const QString& filter, int failValue) {
+  const QVariant v = GetFieldVar(table, keyField, keyValue, resultField, filter);
+  if (!v.isValid()) return 0;
+  return v.isNull() ? failValue : int(v.toDouble());
+}
+
+double TDBAgent::GetFieldDou(const QString& table, const QString& keyField, const QVariant& keyValue,
+                             const QString& resultField, const QString& filter, double failValue) {
+  const QVariant v = GetFieldVar(table, keyField, keyValue, resultField, filter);
+  if (!v.isValid()) return 0;
+  return v.isNull() ? failValue : v.toDouble();
+}
+
+bool TDBAgent::GetFieldBool(const QString& table, const QString& keyField, const QVariant& keyValue,
+                            const QString& resultField, const QString& filter, bool failValue) {
+  const QVariant v = GetFieldVar(table, keyField, keyValue, resultField, filter);
+  if (!v.isValid()) return false;
+  return v.isNull() ? failValue : VarToBool(v);
+}
+
+int TDBAgent::GetMaxInt(const QString& table, const QString& keyField) {
+  return GetFieldInt(QStringLiteral("select max(%1) from %2").arg(keyField, table), 0);
+}
+
+QString TDBAgent::GetMaxStr(const QString& table, const QString& keyField) {
+  return GetFieldStr(QStringLiteral("select max(%1) from %2").arg(keyField, table), QString());
+}
+
+bool TDBAgent::LoadStrings(const QString& sql, TIdNameList& list) {
+  list.clear();
+  Open(sql, true);
+  const int columns = FQuery.record().count();
+  while (FQuery.next()) {
+    if (columns >= 2) list.append({FQuery.value(0).toInt(), VarToStr(FQuery.value(1))});
+    else list.append({0, VarToStr(FQuery.value(0))});
+  }
+  return true;
+}
+
+bool TDBAgent::LoadStrings(const QString& sql, QStringList& list) {
+  TIdNameList l;
+  LoadStrings(sql, l);
+  list.clear();
+  for (const auto& e : l) list << e.name;
+  return true;
+}
+
+bool TDBAgent::LoadStrings(const QString& table, const QString& field, QStringList& list) {
+  return LoadStrings(QStringLiteral("select ") + field + QStringLiteral(" from ") + table, list);
+}
+
+void TDBAgent::LoadCombox(const QString& table, const QString& field, QComboBox* box) {
+  LoadCombox(QStringLiteral("select ") + field + QStringLiteral(" from ") + table, box);
+}
+
+void TDBAgent::LoadCombox(const QString& sql, QComboBox* box) {
+  TIdNameList l;
+  LoadStrings(sql, l);
+  box->clear();
+  for (const auto& e : l) box->addItem(e.name, e.id);
+}
+
+void TDBAgent::LoadListBox(const QString& sql, QListWidget* box) {
+  TIdNameList l;
+  LoadStrings(sql, l);
+  box->clear();
+  for (const auto& e : l) {
+    auto* item = new QListWidgetItem(e.name, box);
+    item->setData(Qt::UserRole, e.id);
+  }
+}
+
+QStringList TDBAgent::GetFormGrant(const QString& formClass, int oprId) {
+  const QString sql =
+      QStringLiteral("select PrivilegeName from ((PV_Privilege left join PV_Form on PV_Form.FormId=PV_Privilege.FormId) "
+                     "left join PV_RolePrivilege on PV_RolePrivilege.PrivilegeId=PV_Privilege.PrivilegeId) "
+                     "left join PV_RoleOperator on PV_RoleOperator.RoleId=PV_RolePrivilege.RoleId "
+                     "where PV_RoleOperator.OperatorId=") +
+      QString::number(oprId) + QStringLiteral(" and ") + QStringLiteral("      PV_Form.FormCode=") + QuotedStr(formClass);
+  Open(sql, false);
+  QStringList list;
+  while (FQuery.next()) list << VarToStr(FQuery.value(0));
+  return list;
+}
+
+bool TDBAgent::ExecSQL(const QString& sql, bool raiseException, bool showMsg) {
+  SetQuerySQLText(sql);
+  if (FQuery.exec(sql)) return true;
+  if (!raiseException) {
+    if (showMsg) Msg().Error(QStringLiteral("错误002：SQL语句错误！") + QStringLiteral("\n\r") + sql);
+    return false;
+  }
+  Fail(sql, showMsg);
+}
+
+int TDBAgent::GetIdentity() {
+  return GetFieldInt(Dialect().IdentityQuery(), 0);
+}
+
+void TDBAgent::TruncateTable(const QString& table, const QString& autoIncrementField) {
+  for (const QString& s : Dialect().TruncateStatements(table, autoIncrementField)) ExecSQL(s, true, true);
+}
+
+// ---- TTransaction
+
+TTransaction::TTransaction(TDBAgent& agent, bool stockLock) : FAgent(agent), FStockLock(stockLock) {
+  if (FAgent.FInTransaction) throw EKorvathError(QStringLiteral("内部错误：事务不能嵌套！"));
+  const QString dbName = FAgent.Connection().databaseName();
+  const QStringList begin = FAgent.Dialect().BeginStatements(stockLock, dbName);
+  if (FAgent.DBType() == QXDBT_MYSQL && stockLock) {
+    const QVariant got = FAgent.GetFieldVar(begin.first());
+    if (!got.isValid() || got.isNull() || got.toInt() != 1) throw EKorvathError(QStringLiteral("数据库忙，请稍后再试！"));
+    FLocked = true;
+  }
+  if (FAgent.DBType() == QXDBT_SQLITE) {
+    for (const QString& s : begin) {
+      QSqlQuery q(FAgent.Connection());
+      if (!q.exec(s)) {
+        Release();
+        const QString err = q.lastError().text();
+        if (err.contains(QLatin1String("locked"), Qt::CaseInsensitive) || err.contains(QLatin1String("busy"), Qt::CaseInsensitive))
+          throw EKorvathError(QStringLiteral("数据库忙，请稍后再试！"));
+        throw ESqlError(err, s);
+      }
+    }
+  } else {
+    QSqlDatabase db = FAgent.Connection();
+    if (!db.transaction()) {
+      Release();
+      throw ESqlError(db.lastError().text(), QStringLiteral("BEGIN"));
+    }
+    if (FAgent.DBType() == QXDBT_MSSQL && stockLock) {
+      try {
+        FAgent.ExecSQL(begin.first(), true, false);
+      } catch (...) {
+        db.rollback();
+        throw EKorvathError(QStringLiteral("数据库忙，请稍后再试！"));
+      }
+    }
+  }
+  FOpen = true;
+  FAgent.FInTransaction = true;
+}
+
+TTransaction::~TTransaction() {
+  if (FOpen) Rollback();
+}
+
+void TTransaction::Commit() {
+  if (!FOpen) return;
+  FAgent.Query().finish();
+  bool ok;
+  QString err;
+  if (FAgent.DBType() == QXDBT_SQLITE) {
+    QSqlQuery q(FAgent.Connection());
+    ok = q.exec(QStringLiteral("COMMIT"));
+    err = q.lastError().text();
+  } else {
+    QSqlDatabase db = FAgent.Connection();
+    ok = db.commit();
+    err = db.lastError().text();
+  }
+  if (!ok) {
+    Rollback();
+    throw ESqlError(err, QStringLiteral("COMMIT"));
+  }
+  FOpen = false;
+  FAgent.FInTransaction = false;
+  Release();
+}
+
+void TTransaction::Rollback() {
+  if (!FOpen) return;
+  FAgent.Query().finish();
+  if (FAgent.DBType() == QXDBT_SQLITE) {
+    QSqlQuery q(FAgent.Connection());
+    q.exec(QStringLiteral("ROLLBACK"));
+  } else {
+    QSqlDatabase db = FAgent.Connection();
+    db.rollback();
+  }
+  FOpen = false;
+  FAgent.FInTransaction = false;
+  Release();
+}
+
+void TTransaction::Release() {
+  if (!FLocked) return;
+  FLocked = false;
+  for (const QString& s : FAgent.Dialect().ReleaseStatements(FStockLock, FAgent.Connection().databaseName())) {
+    QSqlQuery q(FAgent.Connection());
+    q.exec(s);
+  }
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The one channel for hand-written SQL on a connection: row tests, typed single-value
+// reads with fall-backs for NULL, list loading, statements, the key of the last insert,
+// emptying a table and an operator's rights on a window. A failed statement shows
+// "错误002：SQL语句错误！" with the statement and then throws ESqlError to the caller.
+#include "KorvathApp.h"
+#include "TSqlDialect.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+class QComboBox;
+class QListWidget;
+
+// One entry of a loaded list: its text and, for two-column statements, the id.
+struct TIdName {
+  int id = 0;
+  QString name;
+  bool operator==(const TIdName&) const = default;
+};
+using TIdNameList = QList<TIdName>;
+
+class TDBAgent {
+public:
+  // Throws "错误001：数据库类型错误！" for QXDBT_NONE and
+  // "错误：数据库类型与连接控件不匹配！" when the connection's driver does not serve the kind.
+  TDBAgent(const QSqlDatabase& connection, TDBType dbType);
+  TDBAgent(const TDBAgent&) = delete;
+  TDBAgent& operator=(const TDBAgent&) = delete;
+
+  TDBType DBType() const { return FDBType; }
+  QSqlDatabase Connection() const { return FConnection; }
+  QSqlQuery& Query() { return FQuery; }
+  const TSqlDialect& Dialect() const { return TSqlDialect::For(FDBType); }
+
+  void SetQuerySQLText(const QString& sql);
+
+  bool RecordExist(const QString& sql, bool showMsg = true);
+  int RecordCount(const QString& sql);
+
+  // Invalid QVariant when there is no row; a NULL QVariant for a NULL column.
+  QVariant GetFieldVar(const QString& sql);
+  QString GetFieldStr(const QString& sql, const QString& failValue);
+  int GetFieldInt(const QString& sql, int failValue);
+  double GetFieldDou(const QString& sql, int failValue);
+  bool GetFieldBool(const QString& sql, bool failValue);
+
+  QVariant GetFieldVar(const QString& table, const QString& keyField, const QVariant& keyValue,
+                       const QString& resultField, const QString& filter = {});
+  QString GetFieldStr(const QString& table, const QString& keyField, const QVariant& keyValue,
+                      const QString& resultField, const QString& filter, const QString& failValue);
+  int GetFieldInt(const QString& table, const QString& keyField, const QVariant& keyValue,
+                  const QString& resultField, const QString& filter, int failValue);
+  double GetFieldDou(const QString& table, const QString& keyField, const QVariant& keyValue,
+                     const QString& resultField, const QString& filter, double failValue);
+  bool GetFieldBool(const QString& table, const QString& keyField, const QVariant& keyValue,
+                    const QString& resultField, const QString& filter, bool failValue);
+
+  int GetMaxInt(const QString& table, const QString& keyField);
+  QString GetMaxStr(const QString& table, const QString& keyField);
+
+  // One entry per row: the first column's text for one-column statements; for two or
+  // more columns the second column's text carrying the first column as its id.
+  bool LoadStrings(const QString& sql, TIdNameList& list);
+  bool LoadStrings(const QString& sql, QStringList& list);
+  bool LoadStrings(const QString& table, const QString& field, QStringList& list);
+  // Items carry their id as item data (Qt::UserRole).
+  void LoadCombox(const QString& table, const QString& field, QComboBox* box);
+  void LoadCombox(const QString& sql, QComboBox* box);
+  void LoadListBox(const QString& sql, QListWidget* box);
+
+  QStringList GetFormGrant(const QString& formClass, int oprId);
+
+  bool ExecSQL(const QString& sql, bool raiseException = true, bool showMsg = true);
+  int GetIdentity();
+  void TruncateTable(const QString& table, const QString& autoIncrementField);
+
+  // The key literal of a keyed read: texts quoted, other values as their text.
+  static QString KeyLiteral(const QVariant& value);
+  // Text form of a value read from the database (dates in the fixed formats).
+  static QString VarToStr(const QVariant& value);
+  static bool VarToBool(const QVariant& value);
+
+  // Used by TTransaction: a transaction is open on this connection.
+  bool FInTransaction = false;
+
+private:
+  void Open(const QString& sql, bool showMsg);  // runs a statement that returns rows
+  [[noreturn]] void Fail(const QString& sql, bool showMsg);
+
+  TDBType FDBType;
+  QSqlDatabase FConnection;
+  QSqlQuery FQuery;
+  QString FSQL;
+};
+
+// One write of a user action: begin (optionally under the database-wide stock lock),
+// Commit(); the destructor rolls back what was not committed and releases the lock.
+// Nesting on the same connection is refused.
+class TTransaction {
+public:
+  explicit TTransaction(TDBAgent& agent, bool stockLock = false);
+  ~TTransaction();
+  TTransaction(const TTransaction&) = delete;
+  TTransaction& operator=(const TTransaction&) = delete;
+  void Commit();
+  void Rollback();
+
+private:
+  void Release();
+  TDBAgent& FAgent;
+  bool FStockLock;
+  bool FOpen = false;
+  bool FLocked = false;
+};

@@ -1,0 +1,71 @@
+#include "TKorvathApplication.h"
+
+#include "KorvathError.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QAbstractButton>
+#include <QUrl>
+
+TKorvathApplication::TKorvathApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+void ShowException(const std::exception& e) {
+  if (auto* k = dynamic_cast<const EKorvathError*>(&e)) Msg().Error(k->Message());
+  else Msg().Error(QString::fromLocal8Bit(e.what()));
+}
+
+void ShowCurrentException() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    ShowException(e);
+  } catch (...) {
+    Msg().Error(QStringLiteral("未知错误"));
+  }
+}
+
+bool TKorvathApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    ShowCurrentException();
+    return false;
+  }
+}
+
+void TBoxMessages::Error(const QString& text) { QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("错误"), text); }
+void TBoxMessages::Warning(const QString& text) { QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("警告"), text); }
+void TBoxMessages::Info(const QString& text) { QMessageBox::information(QApplication::activeWindow(), QStringLiteral("提示"), text); }
+
+TMsgAnswer TBoxMessages::Ask(const QString& text, TMsgButtons buttons) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("询问"), text, QMessageBox::NoButton, QApplication::activeWindow());
+  switch (buttons) {
+    case TMsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case TMsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case TMsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case TMsgButtons::YesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+  }
+  const struct { QMessageBox::StandardButton b; const char* caption; } captions[] = {
+      {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}};
+  for (const auto& c : captions)
+    if (QAbstractButton* b = box.button(c.b)) b->setText(QString::fromUtf8(c.caption));
+  switch (box.exec()) {
+    case QMessageBox::Ok: return TMsgAnswer::Ok;
+    case QMessageBox::Yes: return TMsgAnswer::Yes;
+    case QMessageBox::No: return TMsgAnswer::No;
+    default: return TMsgAnswer::Cancel;
+  }
+}
+
+QString TBoxMessages::SaveFileName(const QString& caption, const QString& dir, const QString& filter) {
+  return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir, filter);
+}
+
+QString TBoxMessages::OpenFileName(const QString& caption, const QString& dir, const QString& filter) {
+  return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, filter);
+}
+
+bool TBoxMessages::OpenDocument(const QString& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}

@@ -1,0 +1,33 @@
+#include "TMessages.h"
+
+#include <cstdio>
+
+namespace {
+class TSilentMessages final : public TMessages {
+  static void Print(const char* kind, const QString& text) {
+    std::fprintf(stderr, "[%s] %s\n", kind, text.toUtf8().constData());
+  }
+
+public:
+  void Error(const QString& text) override { Print("error", text); }
+  void Warning(const QString& text) override { Print("warning", text); }
+  void Info(const QString& text) override { Print("info", text); }
+  TMsgAnswer Ask(const QString& text, TMsgButtons buttons) override {
+    Print("question", text);
+    switch (buttons) {
+      case TMsgButtons::Ok: return TMsgAnswer::Ok;
+      case TMsgButtons::YesNo: return TMsgAnswer::No;
+      default: return TMsgAnswer::Cancel;
+    }
+  }
+  QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
+  QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
+  bool OpenDocument(const QString&) override { return false; }
+};
+
+TSilentMessages gSilent;
+TMessages* gMessages = nullptr;
+}  // namespace
+
+TMessages& Msg() { return gMessages ? *gMessages : gSilent; }
+void SetMessages(TMessages* messages) { gMessages = messages; }

@@ -2,19 +2,37 @@
 
 #include "KorvathError.h"
 
+#include <QFile>
 #include <QXmlStreamReader>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
+#include <minizip/unzip.h>
 
+// The zip container is read with the system minizip, the same library the
+// spreadsheet writer uses, so the two never disagree about zip symbols.
 namespace {
-QByteArray ReadEntry(QuaZip& zip, const QString& name, bool required) {
-  if (!zip.setCurrentFile(name)) {
+class TZip {
+public:
+  explicit TZip(const QString& fileName) : FHandle(unzOpen64(QFile::encodeName(fileName).constData())) {}
+  ~TZip() { if (FHandle) unzClose(FHandle); }
+  bool IsOpen() const { return FHandle != nullptr; }
+  unzFile Handle() const { return FHandle; }
+
+private:
+  unzFile FHandle;
+};
+
+QByteArray ReadEntry(TZip& zip, const QString& name, bool required) {
+  if (unzLocateFile(zip.Handle(), name.toUtf8().constData(), 1) != UNZ_OK) {
     if (required) throw EKorvathError(QStringLiteral("不是有效的Excel文件：缺少") + name);
     return {};
   }
-  QuaZipFile f(&zip);
-  if (!f.open(QIODevice::ReadOnly)) throw EKorvathError(QStringLiteral("无法读取Excel文件内容：") + name);
-  return f.readAll();
+  if (unzOpenCurrentFile(zip.Handle()) != UNZ_OK) throw EKorvathError(QStringLiteral("无法读取Excel文件内容：") + name);
+  QByteArray data;
+  char buf[65536];
+  int n;
+  while ((n = unzReadCurrentFile(zip.Handle(), buf, sizeof buf)) > 0) data.append(buf, n);
+  unzCloseCurrentFile(zip.Handle());
+  if (n < 0) throw EKorvathError(QStringLiteral("Excel文件已损坏：") + name);
+  return data;
 }
 
 int ColumnOf(const QString& ref) {
@@ -26,7 +44,7 @@ int ColumnOf(const QString& ref) {
   return col - 1;
 }
 
-QString FirstSheetPath(QuaZip& zip) {
+QString FirstSheetPath(TZip& zip) {
   // workbook.xml names the first sheet's relation id; the relations give its file.
   const QByteArray wb = ReadEntry(zip, QStringLiteral("xl/workbook.xml"), true);
   QString rid;
@@ -49,8 +67,8 @@ QString FirstSheetPath(QuaZip& zip) {
 }  // namespace
 
 TSheetRows ReadXlsxFirstSheet(const QString& fileName) {
-  QuaZip zip(fileName);
-  if (!zip.open(QuaZip::mdUnzip)) throw EKorvathError(QStringLiteral("不是有效的Excel文件：") + fileName);
+  TZip zip(fileName);
+  if (!zip.IsOpen()) throw EKorvathError(QStringLiteral("不是有效的Excel文件：") + fileName);
   QStringList shared;
   {
     const QByteArray ss = ReadEntry(zip, QStringLiteral("xl/sharedStrings.xml"), false);

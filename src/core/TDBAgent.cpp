@@ -49,19 +49,19 @@ void TDBAgent::Fail(const QString& sql, bool showMsg) {
   throw ESqlError(dbText.isEmpty() ? QStringLiteral("SQL语句错误") : dbText, sql);
 }
 
-void TDBAgent::Open(const QString& sql, bool showMsg) {
+void TDBAgent::Open(const QString& sql, bool showMsg, bool forwardOnly) {
   SetQuerySQLText(sql);
-  FQuery.setForwardOnly(false);
+  FQuery.setForwardOnly(forwardOnly);
   if (!FQuery.exec(sql)) Fail(sql, showMsg);
 }
 
 bool TDBAgent::RecordExist(const QString& sql, bool showMsg) {
-  Open(sql, showMsg);
-  return FQuery.first();
+  Open(sql, showMsg, true);
+  return FQuery.next();
 }
 
 int TDBAgent::RecordCount(const QString& sql) {
-  Open(sql, true);
+  Open(sql, true, false);
   if (FQuery.size() >= 0) return FQuery.size();
   if (!FQuery.last()) return 0;
   const int n = FQuery.at() + 1;
@@ -70,8 +70,8 @@ int TDBAgent::RecordCount(const QString& sql) {
 }
 
 QVariant TDBAgent::GetFieldVar(const QString& sql) {
-  Open(sql, true);
-  if (!FQuery.first()) return {};
+  Open(sql, true, true);
+  if (!FQuery.next()) return {};
   return FQuery.value(0);
 }
 
@@ -189,7 +189,7 @@ QString TDBAgent::GetMaxStr(const QString& table, const QString& keyField) {
 
 bool TDBAgent::LoadStrings(const QString& sql, TIdNameList& list) {
   list.clear();
-  Open(sql, true);
+  Open(sql, true, true);
   const int columns = FQuery.record().count();
   while (FQuery.next()) {
     if (columns >= 2) list.append({FQuery.value(0).toInt(), VarToStr(FQuery.value(1))});
@@ -238,7 +238,7 @@ QStringList TDBAgent::GetFormGrant(const QString& formClass, int oprId) {
                      "left join PV_RoleOperator on PV_RoleOperator.RoleId=PV_RolePrivilege.RoleId "
                      "where PV_RoleOperator.OperatorId=") +
       QString::number(oprId) + QStringLiteral(" and ") + QStringLiteral("      PV_Form.FormCode=") + QuotedStr(formClass);
-  Open(sql, false);
+  Open(sql, false, true);
   QStringList list;
   while (FQuery.next()) list << VarToStr(FQuery.value(0));
   return list;

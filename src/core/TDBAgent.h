@@ -88,7 +88,7 @@ public:
   bool FInTransaction = false;
 
 private:
-  void Open(const QString& sql, bool showMsg);  // runs a statement that returns rows
+  void Open(const QString& sql, bool showMsg, bool forwardOnly);  // runs a statement that returns rows
   [[noreturn]] void Fail(const QString& sql, bool showMsg);
 
   TDBType FDBType;

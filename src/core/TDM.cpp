@@ -90,7 +90,8 @@ QSqlDatabase OpenDatabaseConnection(const TConnectionInfo& info, const QString& 
       db.setDatabaseName(info.database.trimmed());
       db.setUserName(info.user);
       db.setPassword(info.password);
-      db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;MYSQL_OPT_RECONNECT=0"));
+      // FOUND_ROWS: an update that matches a row counts it even when the value is unchanged
+      db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;MYSQL_OPT_RECONNECT=0;CLIENT_FOUND_ROWS"));
       break;
     }
     default:

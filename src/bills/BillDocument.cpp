@@ -1,0 +1,286 @@
+#include "BillDocument.h"
+
+#include "KorvathApp.h"
+#include "KorvathError.h"
+#include "KorvathUtils.h"
+#include "QXUtils.h"
+#include "TDM.h"
+#include "TMessages.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+TDBAgent& Agent() {
+  if (!DM || !DM->DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
+  return *DM->DBAgent();
+}
+
+QString IntOrNull(int v) { return v > 0 ? QString::number(v) : QStringLiteral("NULL"); }
+QString IntOrNull(const QVariant& v) { return v.isNull() || v.toInt() <= 0 ? QStringLiteral("NULL") : QString::number(v.toInt()); }
+QString TextOrNull(const QString& s) { return s.isEmpty() ? QStringLiteral("NULL") : QuotedStr(s); }
+QString MoneyOrNull(const QVariant& v) { return v.isNull() ? QStringLiteral("NULL") : TCurrency::FromVariant(v).ToString(4); }
+
+struct TDetailColumn {
+  const char* name;
+  TFieldType type;
+};
+constexpr TDetailColumn kDetailColumns[] = {
+    {"DetailId", TFieldType::Integer}, {"BillId", TFieldType::Integer}, {"ItemNo", TFieldType::Integer},
+    {"MovementId", TFieldType::Integer}, {"MaterialId", TFieldType::Integer}, {"BatchId", TFieldType::Integer},
+    {"StoreId", TFieldType::Integer}, {"DebitCredit", TFieldType::String}, {"VendorId", TFieldType::Integer},
+    {"ClientId", TFieldType::Integer}, {"DepartmentId", TFieldType::Integer}, {"ProjectId", TFieldType::Integer},
+    {"EmployeeId", TFieldType::Integer}, {"Amount", TFieldType::Float}, {"Cost", TFieldType::Currency},
+    {"Price", TFieldType::Currency}, {"DetailRemark", TFieldType::String},
+    // from vwMat
+    {"MaterialCode", TFieldType::String}, {"MaterialName", TFieldType::String}, {"ModelName", TFieldType::String},
+    {"UnitName", TFieldType::String}, {"Barcode", TFieldType::String}, {"Weight", TFieldType::Float},
+    {"Spec", TFieldType::String}, {"Element", TFieldType::String},
+    // calculated
+    {"Unit2Amount", TFieldType::Float}, {"Unit2Name", TFieldType::String}, {"StoreName", TFieldType::String},
+    {"MoneySubtotal", TFieldType::Float}, {"WeightSubtotal", TFieldType::Float}};
+constexpr int kStoredColumns = 17;
+}  // namespace
+
+void MakeBillDetailTable(TMemTable& table) {
+  for (const TDetailColumn& c : kDetailColumns) table.AddField(QLatin1String(c.name), c.type);
+}
+
+TBillDocument::TBillDocument(const TBillKind& kind, QObject* parent) : QObject(parent), FKind(kind) {
+  MakeBillDetailTable(FDetail);
+  connect(&FDetail, &TMemTable::FieldChanged, this, [this] { FModified = true; });
+  connect(&FDetail, &TMemTable::RowDeleted, this, [this] { FModified = true; });
+}
+
+int TBillDocument::LookupId(TDBAgent& agent, const QString& table, const QString& idField, const QString& nameField, const QString& name) {
+  if (name.isEmpty()) return 0;
+  return agent.GetFieldInt(table, nameField, name, idField, {}, 0);
+}
+
+bool TBillDocument::IsBillPosted(TDBAgent& agent, const TBillKind& kind, const QString& billCode) {
+  if (billCode.isEmpty()) return false;
+  switch (kind.Account) {
+    case TBillAccount::Payable: return BillHasPayable(agent, billCode);
+    case TBillAccount::Receivable: return BillHasReceivable(agent, billCode);
+    default: return false;
+  }
+}
+
+bool TBillDocument::IsPosted() { return !IsNew() && IsBillPosted(Agent(), FKind, Header.BillCode); }
+
+void TBillDocument::InitBill(const QString& storeName) {
+  Header = TBillHeader();
+  Header.CreatorId = App ? App->FOprID : 0;
+  Header.OperatorName = App ? App->FOperator : QString();
+  const QDateTime now = Msg().Now();
+  Header.BillDate = QDateTime(now.date(), QTime(0, 0));
+  Header.CreateDate = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+  Header.StoreName = storeName;
+  FDetail.EmptyTable();
+  FSavedHeader = Header;
+  FModified = false;
+}
+
+bool TBillDocument::LoadData(int billId) {
+  TDBAgent& a = Agent();
+  QSqlQuery q(a.Connection());
+  q.setForwardOnly(true);
+  const QString headSql = QStringLiteral("select BillId, BillCode, BillDate, MainRemark, CreatorId, CreateDate from MDocument where BillId = %1").arg(billId);
+  if (!q.exec(headSql)) throw ESqlError(q.lastError().text(), headSql);
+  if (!q.next()) {
+    InitBill();
+    return false;
+  }
+  TBillHeader h;
+  h.BillId = q.value(0).toInt();
+  h.BillCode = q.value(1).toString();
+  h.BillDate = q.value(2).typeId() == QMetaType::QDateTime ? q.value(2).toDateTime() : StrToDateTime(q.value(2).toString());
+  h.MainRemark = q.value(3).toString();
+  h.CreatorId = q.value(4).toInt();
+  h.CreateDate = q.value(5).typeId() == QMetaType::QDateTime ? q.value(5).toDateTime() : StrToDateTime(q.value(5).toString());
+  q.finish();
+  h.OperatorName = a.GetFieldStr(QStringLiteral("select OperatorName from PV_Operator where OperatorId=%1").arg(h.CreatorId), QString());
+
+  QString columns;
+  for (int i = 0; i < kStoredColumns; ++i) columns += QStringLiteral("d.") + QLatin1String(kDetailColumns[i].name) + QLatin1Char(',');
+  const QString detailSql = QStringLiteral("select %1 m.MaterialCode, m.MaterialName, m.ModelName, m.UnitName, m.Barcode, m.Weight, m.Spec, m.Element "
+                                           "from MDocumentDetail d left join vwMat m on d.MaterialId=m.MaterialId where d.BillId=%2 order by d.ItemNo, d.DetailId")
+                                .arg(columns)
+                                .arg(billId);
+  if (!q.exec(detailSql)) throw ESqlError(q.lastError().text(), detailSql);
+  FDetail.DisableControls();
+  FDetail.EmptyTable();
+  const int materialColumns = 8;
+  while (q.next()) {
+    FDetail.Append();
+    const int row = FDetail.RecNo();
+    for (int c = 0; c < kStoredColumns + materialColumns; ++c) FDetail.SetValue(row, c, q.value(c));
+    FDetail.Post();
+  }
+  q.finish();
+  // calculated columns
+  const int cAmount = FDetail.FieldIndex(QStringLiteral("Amount")), cPrice = FDetail.FieldIndex(QStringLiteral("Price"));
+  const int cWeight = FDetail.FieldIndex(QStringLiteral("Weight")), cStore = FDetail.FieldIndex(QStringLiteral("StoreId"));
+  for (int r = 0; r < FDetail.RecordCount(); ++r) {
+    const double amount = FDetail.Value(r, cAmount).toDouble();
+    FDetail.SetValue(r, FDetail.FieldIndex(QStringLiteral("MoneySubtotal")), TCurrency::FromVariant(FDetail.Value(r, cPrice)).ToDouble() * amount);
+    FDetail.SetValue(r, FDetail.FieldIndex(QStringLiteral("WeightSubtotal")), FDetail.Value(r, cWeight).toDouble() * amount);
+    FDetail.SetValue(r, FDetail.FieldIndex(QStringLiteral("StoreName")),
+                     a.GetFieldStr(QStringLiteral("MStore"), QStringLiteral("StoreId"), FDetail.Value(r, cStore).toInt(), QStringLiteral("StoreName"), {}, QString()));
+  }
+  FDetail.EnableControls();
+  // header boxes from the last row
+  if (FDetail.RecordCount() > 0) {
+    const int last = FDetail.RecordCount() - 1;
+    h.StoreName = FDetail.Value(last, QStringLiteral("StoreName")).toString();
+    if (FKind.Party != TBillParty::None) {
+      const TPartyTable p = PartyTable(FKind.Party);
+      h.PartyName = a.GetFieldStr(p.table, p.idField, FDetail.Value(last, p.idField).toInt(), p.nameField, {}, QString());
+    }
+    if (FKind.MovementId == 0)
+      h.MovementName = a.GetFieldStr(QStringLiteral("MMovement"), QStringLiteral("MovementId"), FDetail.Value(last, QStringLiteral("MovementId")).toInt(),
+                                     QStringLiteral("MovementName"), {}, QString());
+    if (FKind.HasEmployee)
+      h.EmployeeName = a.GetFieldStr(QStringLiteral("Employee"), QStringLiteral("EmployeeId"), FDetail.Value(last, QStringLiteral("EmployeeId")).toInt(),
+                                     QStringLiteral("EmployeeName"), {}, QString());
+  }
+  if (FDetail.RecordCount() > 0) FDetail.SetRecNo(FDetail.RecordCount() - 1);
+  Header = h;
+  FSavedHeader = h;
+  FModified = false;
+  return true;
+}
+
+void TBillDocument::ClearData(TDBAgent& agent, const TBillKind& kind, int billId) {
+  if (billId <= 0) return;
+  const QString code = agent.GetFieldStr(QStringLiteral("MDocument"), QStringLiteral("BillId"), billId, QStringLiteral("BillCode"), {}, QString());
+  if (IsBillPosted(agent, kind, code)) throw EKorvathError(QStringLiteral("已记账不能修改"));
+  ReverseBillStock(agent, billId);
+  agent.ExecSQL(QStringLiteral("delete from MDocumentDetail where BillId=%1").arg(billId));
+}
+
+int TBillDocument::ResolveMovement(TDBAgent& agent) {
+  if (FKind.MovementId != 0) return FKind.MovementId;
+  const int id = LookupId(agent, QStringLiteral("MMovement"), QStringLiteral("MovementId"), QStringLiteral("MovementName"), Header.MovementName.trimmed());
+  if (!FKind.AllowedMovements.contains(id)) throw EKorvathError(QStringLiteral("移动类型错误!"));
+  return id;
+}
+
+void TBillDocument::CheckRows(TDBAgent& agent) {
+  // every row's store must be one the operator may use
+  const int cStore = FDetail.FieldIndex(QStringLiteral("StoreId"));
+  for (int r = 0; r < FDetail.RecordCount(); ++r) {
+    if (FDetail.Value(r, QStringLiteral("MaterialId")).isNull()) continue;
+    const QString store = QString::number(FDetail.Value(r, cStore).toInt());
+    if (App && !App->FAuthorizedStores.contains(store)) {
+      const QString name = agent.GetFieldStr(QStringLiteral("MStore"), QStringLiteral("StoreId"), FDetail.Value(r, cStore).toInt(),
+                                             QStringLiteral("StoreName"), {}, QString());
+      throw EKorvathError(QStringLiteral("您无权操作：") + name);
+    }
+  }
+}
+
+void TBillDocument::SaveData(TDBAgent& a) {
+  if (FKind.StockTest) CheckDetailStock(a, FDetail, FKind.Outgoing);
+  int partyId = 0;
+  if (FKind.Party != TBillParty::None) {
+    const TPartyTable p = PartyTable(FKind.Party);
+    partyId = LookupId(a, p.table, p.idField, p.nameField, Header.PartyName.trimmed());
+    if (partyId <= 0) throw EKorvathError(FKind.PartyError);
+  }
+  const int movement = ResolveMovement(a);
+  const int employeeId = FKind.HasEmployee
+                             ? LookupId(a, QStringLiteral("Employee"), QStringLiteral("EmployeeId"), QStringLiteral("EmployeeName"), Header.EmployeeName.trimmed())
+                             : 0;
+  const TSqlDialect& d = a.Dialect();
+  // header
+  if (Header.BillId == 0) {
+    a.ExecSQL(QStringLiteral("insert into MDocument (BillDate, MainRemark, CreatorId, CreateDate) values (%1, %2, %3, %4)")
+                  .arg(d.DateLiteral(Header.BillDate), TextOrNull(Header.MainRemark))
+                  .arg(Header.CreatorId)
+                  .arg(d.DateLiteral(Header.CreateDate)));
+    Header.BillId = a.GetIdentity();
+  } else {
+    a.ExecSQL(QStringLiteral("update MDocument set BillDate=%1, MainRemark=%2, CreatorId=%3, CreateDate=%4 where BillId=%5")
+                  .arg(d.DateLiteral(Header.BillDate), TextOrNull(Header.MainRemark))
+                  .arg(Header.CreatorId)
+                  .arg(d.DateLiteral(Header.CreateDate))
+                  .arg(Header.BillId));
+  }
+  CheckRows(a);
+  // rows; the receipt moves the average cost of each row before the stock is posted
+  QHash<int, double> pending;
+  int itemNo = 0;
+  const QString partyField = FKind.Party == TBillParty::None ? QString() : PartyDetailField(FKind.Party);
+  for (int r = 0; r < FDetail.RecordCount(); ++r) {
+    auto v = [&](const char* f) { return FDetail.Value(r, QLatin1String(f)); };
+    if (v("MaterialId").isNull()) continue;
+    const int material = v("MaterialId").toInt();
+    const double amount = v("Amount").toDouble();
+    auto party = [&](const char* field) { return partyField == QLatin1String(field) ? IntOrNull(partyId) : QStringLiteral("NULL"); };
+    a.ExecSQL(QStringLiteral("insert into MDocumentDetail (BillId, ItemNo, MovementId, MaterialId, BatchId, StoreId, DebitCredit, VendorId, ClientId, "
+                             "DepartmentId, ProjectId, EmployeeId, Amount, Cost, Price, DetailRemark) values (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, %15, %16)")
+                  .arg(Header.BillId)
+                  .arg(++itemNo)
+                  .arg(movement)
+                  .arg(material)
+                  .arg(IntOrNull(v("BatchId")), IntOrNull(v("StoreId")), QuotedStr(FKind.DebitCredit), party("VendorId"), party("ClientId"),
+                       party("DepartmentId"), party("ProjectId"), FKind.HasEmployee ? QString::number(employeeId) : QStringLiteral("NULL"))
+                  .arg(SqlNum(amount), FKind.StoresCost ? MoneyOrNull(v("Cost")) : QStringLiteral("NULL"), MoneyOrNull(v("Price")),
+                       TextOrNull(v("DetailRemark").toString())));
+    if (FKind.UpdatesAverageCost) {
+      UpdateAverageCost(a, material, TCurrency::FromVariant(v("Price")), amount, pending.value(material));
+      pending[material] += amount;
+    }
+  }
+  Header.BillCode = FKind.Prefix + PadLeftZero(Header.BillId, 8);
+  a.ExecSQL(QStringLiteral("update MDocument set BillCode=%1 where BillId=%2").arg(QuotedStr(Header.BillCode)).arg(Header.BillId));
+}
+
+void TBillDocument::Save() {
+  FDetail.Post();
+  const TBillHeader before = Header;
+  TDBAgent& a = Agent();
+  try {
+    RunStockAction(a, [&] {
+      ClearData(a, FKind, Header.BillId);
+      SaveData(a);
+      PostDetailStock(a, FDetail, FKind.Outgoing);
+    });
+  } catch (...) {
+    Header = before;  // a new bill stays new
+    throw;
+  }
+  // the rows now belong to the stored bill
+  const int cBill = FDetail.FieldIndex(QStringLiteral("BillId"));
+  for (int r = 0; r < FDetail.RecordCount(); ++r) FDetail.SetValue(r, cBill, Header.BillId);
+  FSavedHeader = Header;
+  FModified = false;
+}
+
+void TBillDocument::Delete() {
+  if (Header.BillId > 0) {
+    TDBAgent& a = Agent();
+    if (IsBillPosted(a, FKind, Header.BillCode)) throw EKorvathError(QStringLiteral("已记账不能删除"));
+    RunStockAction(a, [&] {
+      ReverseBillStock(a, Header.BillId);
+      a.ExecSQL(QStringLiteral("delete from MDocumentDetail where BillId = %1").arg(Header.BillId));
+      a.ExecSQL(QStringLiteral("delete from MDocument where BillId = %1").arg(Header.BillId));
+    });
+  }
+  FDetail.EmptyTable();
+  Header.BillId = 0;
+  Header.BillCode.clear();
+  FSavedHeader = Header;
+  FModified = false;
+}
+
+void TBillDocument::PostToAccounts() {
+  if (IsNew() || FKind.Account == TBillAccount::None) return;
+  TDBAgent& a = Agent();
+  RunStockAction(a, [&] {
+    if (FKind.Account == TBillAccount::Payable) CreatePayable(a, Header.BillId);
+    else CreateReceivable(a, Header.BillId);
+  });
+}

@@ -1,0 +1,392 @@
+#include "TPrintSet.h"
+
+#include "KorvathApp.h"
+#include "KorvathError.h"
+#include "TIniFile.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const char* const KTemplatePathKey = "TemplatePath";
+
+struct TDefaultEntry {
+  const char* formClass;
+  const char* base;  // file name without ".fr3"
+  bool variants;     // "(带编码)" and "(带备注)" variants exist
+};
+
+const TDefaultEntry KDefaults[] = {
+    {"TfrmMatIn", "进仓单", true},
+    {"TfrmMatOut", "出仓单", true},
+    {"TfrmProjectIssue", "工程发料单", false},
+    {"TfrmProjectReturn", "工程退料单", false},
+};
+
+const TDefaultEntry* DefaultEntry(const QString& formClassName) {
+  for (const auto& e : KDefaults)
+    if (formClassName.trimmed().compare(QLatin1String(e.formClass), Qt::CaseInsensitive) == 0) return &e;
+  return nullptr;
+}
+
+QString Fr3(const QString& base) { return base + QStringLiteral(".fr3"); }
+
+QString FieldRef(const QString& field) { return QStringLiteral("[%1.\"%2\"]").arg(QLatin1String(BillDataSetName), field); }
+
+// --- building blocks of the generated layouts ---------------------------------------------
+
+const QString KSans = QStringLiteral("Noto Sans CJK SC");
+const QString KSerif = QStringLiteral("Noto Serif CJK SC");
+const QColor KHeaderFill(0xEE, 0xEE, 0xEE);
+
+TPrintObject* AddText(TPrintTemplate& t, TPrintBand& band, const QString& name, double left, double top, double width,
+                      double height, const QString& text, double size = 10, TPrintHAlign align = TPrintHAlign::Left) {
+  auto o = std::make_unique<TPrintObject>();
+  o->Kind = TPrintObjectKind::Text;
+  o->Name = name.isEmpty() ? t.UniqueName(QStringLiteral("Memo")) : name;
+  o->SetBounds(QRectF(left, top, width, height));
+  o->Text = text;
+  o->Font.family = KSans;
+  o->Font.size = size;
+  o->HAlign = align;
+  o->VAlign = TPrintVAlign::Center;
+  return band.AddObject(std::move(o));
+}
+
+TPrintObject* AddCell(TPrintTemplate& t, TPrintBand& band, const QString& name, double left, double top, double width,
+                      double height, const QString& text, TPrintHAlign align, double size = 10) {
+  TPrintObject* o = AddText(t, band, name, left, top, width, height, text, size, align);
+  o->Frame = FrameAll;
+  o->FrameWidth = 0.5;
+  return o;
+}
+
+struct TBillColumn {
+  QString title;
+  QString text;    // field reference or [Line]
+  double width;    // mm
+  TPrintHAlign align;
+  QString format;
+  bool wrap;
+  QString field;   // the field whose sum the summary row shows ("Amount"), or empty
+};
+
+struct TBillLayout {
+  QString name;
+  QString title;
+  bool autoTitle = false;                 // the window fills meTitle and lets it grow
+  QList<QPair<QString, QString>> header;  // label, object name: left column first, then right
+  QList<TBillColumn> columns;
+  bool money = true;                      // meTotal and meTotalGreat
+  QString signature;                      // label of the signature line
+};
+
+QList<TBillColumn> BillColumns(bool code, bool remark, bool money) {
+  const TPrintHAlign L = TPrintHAlign::Left, C = TPrintHAlign::Center, R = TPrintHAlign::Right;
+  const bool crowded = code && remark && money;
+  QList<TBillColumn> c;
+  c << TBillColumn{QStringLiteral("序号"), QStringLiteral("[Line]"), 10, C, {}, false, {}};
+  if (code) c << TBillColumn{QStringLiteral("物料编码"), FieldRef(QStringLiteral("MaterialCode")), 24, L, {}, true, {}};
+  c << TBillColumn{QStringLiteral("物料名称"), FieldRef(QStringLiteral("MaterialName")), 0, L, {}, true, {}};
+  c << TBillColumn{QStringLiteral("规格型号"), FieldRef(QStringLiteral("ModelName")), crowded ? 22.0 : 26.0, L, {}, true, {}};
+  c << TBillColumn{QStringLiteral("单位"), FieldRef(QStringLiteral("UnitName")), 11, C, {}, true, {}};
+  c << TBillColumn{QStringLiteral("数量"), FieldRef(QStringLiteral("Amount")), 17, R, {}, false, QStringLiteral("Amount")};
+  if (money) {
+    c << TBillColumn{QStringLiteral("单价"), FieldRef(QStringLiteral("Price")), 19, R, QStringLiteral("0.00##"), false, {}};
+    c << TBillColumn{QStringLiteral("金额"), FieldRef(QStringLiteral("MoneySubtotal")), 24, R, QStringLiteral("#,##0.00"), false, {}};
+  }
+  if (remark) c << TBillColumn{QStringLiteral("备注"), FieldRef(QStringLiteral("DetailRemark")), crowded ? 22.0 : 26.0, L, {}, true, {}};
+  // the name column takes what the page leaves
+  double used = 0;
+  for (const auto& col : c) used += col.width;
+  for (auto& col : c)
+    if (col.title == QStringLiteral("物料名称")) col.width += 190 - used;
+  return c;
+}
+
+TPrintTemplate BuildBill(const TBillLayout& spec) {
+  TPrintTemplate t;
+  t.Name = spec.name;
+  const double W = t.Page.ContentWidth();  // 190
+
+  // title and header
+  TPrintBand* title = t.AddBand(TPrintBandKind::ReportTitle);
+  TPrintObject* me = AddText(t, *title, QStringLiteral("meTitle"), 0, 0, W, 11, spec.title, 18, TPrintHAlign::Center);
+  me->Font.family = KSerif;
+  me->Font.bold = true;
+  me->Font.underline = true;
+  me->AutoWidth = spec.autoTitle;
+  const int rows = int((spec.header.size() + 1) / 2);
+  for (int i = 0; i < spec.header.size(); ++i) {
+    const bool right = i >= rows;
+    const int row = right ? i - rows : i;
+    const double top = 14 + row * 7;
+    const double x = right ? 118 : 0;
+    const double valueWidth = right ? W - 118 - 20 : 92;
+    AddText(t, *title, {}, x, top, 20, 6.5, spec.header[i].first, 10.5);
+    TPrintObject* v = AddText(t, *title, spec.header[i].second, x + 20, top, valueWidth, 6.5, {}, 10.5);
+    v->Frame = FrameBottom;
+    v->FrameWidth = 0.35;
+  }
+  title->Height = 14 + rows * 7 + 3;
+
+  // column titles on every page, one row per line of the bill
+  TPrintBand* header = t.AddBand(TPrintBandKind::PageHeader);
+  header->Height = 8;
+  TPrintBand* data = t.AddBand(TPrintBandKind::MasterData);
+  data->Height = 7;
+  double x = 0;
+  for (const TBillColumn& c : spec.columns) {
+    TPrintObject* h = AddCell(t, *header, {}, x, 0, c.width, 8, c.title, TPrintHAlign::Center, 10);
+    h->Font.bold = true;
+    h->Fill = KHeaderFill;
+    TPrintObject* d = AddCell(t, *data, {}, x, 0, c.width, 7, c.text, c.align, 10);
+    d->DisplayFormat = c.format;
+    d->WordWrap = c.wrap;
+    d->Stretch = true;
+    x += c.width;
+  }
+
+  // totals, remark, operator
+  TPrintBand* summary = t.AddBand(TPrintBandKind::ReportSummary);
+  double sumLeft = 0;
+  int k = 0;
+  while (k < spec.columns.size() && spec.columns[k].field.isEmpty()) sumLeft += spec.columns[k++].width;
+  TPrintObject* total = AddCell(t, *summary, {}, 0, 0, sumLeft, 7, QStringLiteral("合    计"), TPrintHAlign::Center, 10);
+  total->Font.bold = true;
+  x = sumLeft;
+  for (; k < spec.columns.size(); ++k) {
+    const TBillColumn& c = spec.columns[k];
+    QString text;
+    QString name;
+    if (!c.field.isEmpty()) text = QStringLiteral("[SUM(%1.\"%2\")]").arg(QLatin1String(BillDataSetName), c.field);
+    if (spec.money && c.title == QStringLiteral("金额")) name = QStringLiteral("meTotal");
+    TPrintObject* cell = AddCell(t, *summary, name, x, 0, c.width, 7, text, c.align, 10);
+    if (!name.isEmpty()) cell->Font.bold = true;
+    x += c.width;
+  }
+  double y = 7;
+  if (spec.money) {
+    const double labelWidth = spec.columns[0].width + spec.columns[1].width;
+    TPrintObject* l = AddCell(t, *summary, {}, 0, y, labelWidth, 7, QStringLiteral("金额大写"), TPrintHAlign::Center, 10);
+    l->Font.bold = true;
+    AddCell(t, *summary, QStringLiteral("meTotalGreat"), labelWidth, y, W - labelWidth, 7, {}, TPrintHAlign::Left, 10.5);
+    y += 7;
+  }
+  y += 2;
+  AddText(t, *summary, {}, 0, y, 14, 6.5, QStringLiteral("备注："), 10);
+  TPrintObject* remark = AddText(t, *summary, QStringLiteral("meMainRemark"), 14, y, W - 14, 6.5, {}, 10);
+  remark->WordWrap = true;
+  remark->Stretch = true;
+  remark->VAlign = TPrintVAlign::Top;
+  y += 8;
+  AddText(t, *summary, {}, 0, y, 14, 6.5, QStringLiteral("制单："), 10);
+  AddText(t, *summary, QStringLiteral("meOperator"), 14, y, 42, 6.5, {}, 10);
+  AddText(t, *summary, {}, 58, y, 20, 6.5, QStringLiteral("制单时间："), 10);
+  AddText(t, *summary, QStringLiteral("meCreateDate"), 78, y, 48, 6.5, {}, 10);
+  if (!spec.signature.isEmpty()) {
+    AddText(t, *summary, {}, 130, y, 22, 6.5, spec.signature, 10);
+    TPrintObject* line = AddText(t, *summary, {}, 152, y, W - 152, 6.5, {}, 10);
+    line->Frame = FrameBottom;
+    line->FrameWidth = 0.35;
+  }
+  summary->Height = y + 8;
+
+  TPrintBand* footer = t.AddBand(TPrintBandKind::PageFooter);
+  footer->Height = 8;
+  AddText(t, *footer, {}, 0, 2, W, 6, QStringLiteral("第 [Page] 页  共 [TotalPages] 页"), 9, TPrintHAlign::Center);
+  return t;
+}
+
+struct TGenericKind {
+  const char* formClass;
+  const char* title;
+  const char* partyLabel;
+  const char* partyObject;
+  bool money;
+  const char* signature;
+};
+
+const TGenericKind KGenericKinds[] = {
+    {"TfrmMatIn", "进仓单", "供 应 商：", "meVendorName", true, "收货人："},
+    {"TfrmMatOut", "出仓单", "客    户：", "meClientName", true, "收货人："},
+    {"TfrmMatTransfer", "调仓单", "调入仓库：", "meFromStoreName", false, "经手人："},
+    {"TfrmMatCheck", "盘点单", nullptr, nullptr, false, "盘点人："},
+    {"TfrmMatRetail", "销售单", nullptr, nullptr, true, "收款人："},
+    {"TfrmProjectIssue", "工程发料单", "工    程：", "meProjectName", true, "领料人："},
+    {"TfrmProjectReturn", "工程退料单", "工    程：", "meProjectName", true, "退料人："},
+    {"TfrmProjectIn", "工程入库单", "工    程：", "meProjectName", false, "收货人："},
+    {"TfrmDepartmentIssue", "部门发料单", "部    门：", "meDepartmentName", true, "领料人："},
+    {"TfrmDepartmentReturn", "部门退料单", "部    门：", "meProjectName", true, "退料人："},
+};
+
+}  // namespace
+
+QString PrintSetFile() { return AppFile(QStringLiteral("PrintSet.ini")); }
+
+QString ReadTemplatePath(const QString& formClassName) {
+  return IniReadString(PrintSetFile(), formClassName, QLatin1String(KTemplatePathKey)).trimmed();
+}
+
+void WriteTemplatePath(const QString& formClassName, const QString& path) {
+  IniWriteString(PrintSetFile(), formClassName, QLatin1String(KTemplatePathKey), path);
+}
+
+QStringList DefaultTemplateNames(const QString& formClassName) {
+  const TDefaultEntry* e = DefaultEntry(formClassName);
+  if (!e) return {};
+  const QString base = QString::fromUtf8(e->base);
+  if (!e->variants) return {Fr3(base)};
+  return {Fr3(base + QStringLiteral("(带编码)")), Fr3(base + QStringLiteral("(带备注)")), Fr3(base)};
+}
+
+QString DefaultBillTemplateName(const QString& formClassName, bool materialCodeVisible, bool detailRemarkVisible) {
+  const TDefaultEntry* e = DefaultEntry(formClassName);
+  if (!e) return {};
+  const QString base = QString::fromUtf8(e->base);
+  if (e->variants) {
+    if (materialCodeVisible) return Fr3(base + QStringLiteral("(带编码)"));
+    if (detailRemarkVisible) return Fr3(base + QStringLiteral("(带备注)"));
+  }
+  return Fr3(base);
+}
+
+QString DefaultListTemplateName(const QString& formClassName) {
+  const TDefaultEntry* e = DefaultEntry(formClassName);
+  return e ? Fr3(QString::fromUtf8(e->base)) : QString();
+}
+
+TTemplateChoice ChooseBillTemplate(const QString& formClassName, bool materialCodeVisible, bool detailRemarkVisible) {
+  const QString configured = ReadTemplatePath(formClassName);
+  if (!configured.isEmpty()) {
+    if (!QFileInfo(configured).isFile()) throw EKorvathError(QStringLiteral("找不到打印模板"));
+    return {TTemplateSource::Configured, configured};
+  }
+  const QString name = DefaultBillTemplateName(formClassName, materialCodeVisible, detailRemarkVisible);
+  if (name.isEmpty()) return {};
+  const QString file = FindFileNoCase(TemplateDir(), name);
+  if (!QFileInfo(file).isFile()) return {};
+  return {TTemplateSource::Default, file};
+}
+
+TTemplateSource LoadBillTemplate(TPrintReport& report, const QString& formClassName, bool materialCodeVisible,
+                                 bool detailRemarkVisible, const QString& caption) {
+  const TTemplateChoice choice = ChooseBillTemplate(formClassName, materialCodeVisible, detailRemarkVisible);
+  if (choice.Source == TTemplateSource::Generic) {
+    report.Clear();
+    report.SetTemplate(GenericBillTemplate(formClassName, caption));
+    return choice.Source;
+  }
+  if (!report.LoadFromFile(choice.FileName)) throw EKorvathError(report.ErrorText());
+  return choice.Source;
+}
+
+bool LoadListTemplate(TPrintReport& report, const QString& formClassName) {
+  QString file = ReadTemplatePath(formClassName);
+  if (file.isEmpty()) {
+    const QString name = DefaultListTemplateName(formClassName);
+    if (name.isEmpty()) return false;
+    file = FindFileNoCase(TemplateDir(), name);
+  }
+  return report.LoadFromFile(file);
+}
+
+TPrintTemplate GenericBillTemplate(const QString& formClassName, const QString& caption) {
+  TBillLayout spec;
+  const TGenericKind* kind = nullptr;
+  for (const auto& k : KGenericKinds)
+    if (formClassName.trimmed().compare(QLatin1String(k.formClass), Qt::CaseInsensitive) == 0) kind = &k;
+  spec.title = caption.trimmed().isEmpty() ? (kind ? QString::fromUtf8(kind->title) : QStringLiteral("单据")) : caption.trimmed();
+  spec.name = spec.title;
+  spec.money = kind ? kind->money : true;
+  spec.signature = kind ? QString::fromUtf8(kind->signature) : QStringLiteral("经手人：");
+  if (kind && kind->partyObject) spec.header << qMakePair(QString::fromUtf8(kind->partyLabel), QString::fromUtf8(kind->partyObject));
+  const bool transfer = kind && qstrcmp(kind->formClass, "TfrmMatTransfer") == 0;
+  spec.header << qMakePair(transfer ? QStringLiteral("调出仓库：") : QStringLiteral("仓    库："), QStringLiteral("meStoreName"));
+  spec.header << qMakePair(QStringLiteral("单号："), QStringLiteral("meBillCode"));
+  spec.header << qMakePair(QStringLiteral("日期："), QStringLiteral("meBillDate"));
+  spec.autoTitle = true;
+  spec.columns = BillColumns(true, true, spec.money);
+  return BuildBill(spec);
+}
+
+TPrintTemplate GridListTemplate(const QString& caption, const QList<TPrintListColumn>& columns) {
+  TPrintTemplate t;
+  t.Name = caption;
+  double totalPx = 0;
+  for (const auto& c : columns) totalPx += qMax(10, c.WidthPx);
+  // screen pixels at 96 per inch; turn the page when the columns do not fit upright
+  const double naturalMm = totalPx * 25.4 / 96.0;
+  t.Page.Landscape = naturalMm > t.Page.PaperWidth - t.Page.LeftMargin - t.Page.RightMargin;
+  const double W = t.Page.ContentWidth();
+  const double scale = totalPx > 0 ? W / naturalMm : 1;
+  const double fontSize = scale < 0.7 ? 8 : 9.5;
+
+  TPrintBand* title = t.AddBand(TPrintBandKind::ReportTitle);
+  title->Height = 16;
+  TPrintObject* me = AddText(t, *title, QStringLiteral("meTitle"), 0, 0, W, 10, caption, 16, TPrintHAlign::Center);
+  me->Font.family = KSerif;
+  me->Font.bold = true;
+  AddText(t, *title, QStringLiteral("mePrintDate"), W - 60, 10, 60, 5.5, QStringLiteral("打印日期：[Date]"), 9, TPrintHAlign::Right);
+
+  TPrintBand* header = t.AddBand(TPrintBandKind::PageHeader);
+  header->Height = 7.5;
+  TPrintBand* data = t.AddBand(TPrintBandKind::MasterData);
+  data->Height = 6.5;
+  double x = 0;
+  for (int i = 0; i < columns.size(); ++i) {
+    const TPrintListColumn& c = columns[i];
+    const double w = i == columns.size() - 1 ? W - x : W * qMax(10, c.WidthPx) / totalPx;
+    TPrintObject* h = AddCell(t, *header, {}, x, 0, w, 7.5, c.Title, TPrintHAlign::Center, fontSize);
+    h->Font.bold = true;
+    h->Fill = KHeaderFill;
+    h->WordWrap = true;
+    TPrintObject* d = AddCell(t, *data, {}, x, 0, w, 6.5, FieldRef(c.Field), c.Align, fontSize);
+    d->WordWrap = true;
+    d->Stretch = true;
+    x += w;
+  }
+
+  TPrintBand* footer = t.AddBand(TPrintBandKind::PageFooter);
+  footer->Height = 8;
+  AddText(t, *footer, {}, 0, 2, W, 6, QStringLiteral("第 [Page] 页  共 [TotalPages] 页"), 9, TPrintHAlign::Center);
+  return t;
+}
+
+// The shipped default templates are these layouts, saved once into resources/Template.
+TPrintTemplate DefaultBillLayout(const QString& fileName) {
+  const QString base = QFileInfo(fileName).completeBaseName();
+  TBillLayout spec;
+  spec.name = base;
+  const bool code = base.contains(QStringLiteral("(带编码)"));
+  const bool remark = base.contains(QStringLiteral("(带备注)"));
+  if (base.startsWith(QStringLiteral("进仓单"))) {
+    spec.title = QStringLiteral(" 进仓单 ");
+    spec.autoTitle = true;
+    spec.header = {{QStringLiteral("供 应 商："), QStringLiteral("meVendorName")},
+                   {QStringLiteral("仓    库："), QStringLiteral("meStoreName")},
+                   {QStringLiteral("单号："), QStringLiteral("meBillCode")},
+                   {QStringLiteral("日期："), QStringLiteral("meBillDate")}};
+    spec.signature = QStringLiteral("收货人：");
+    spec.columns = BillColumns(code, remark, true);
+  } else if (base.startsWith(QStringLiteral("出仓单"))) {
+    spec.title = QStringLiteral(" 出仓单 ");
+    spec.autoTitle = true;
+    spec.header = {{QStringLiteral("客    户："), QStringLiteral("meClientName")},
+                   {QStringLiteral("仓    库："), QStringLiteral("meStoreName")},
+                   {QStringLiteral("单号："), QStringLiteral("meBillCode")},
+                   {QStringLiteral("日期："), QStringLiteral("meBillDate")}};
+    spec.signature = QStringLiteral("收货人签字：");
+    spec.columns = BillColumns(code, remark, true);
+  } else {
+    const bool issue = base.startsWith(QStringLiteral("工程发料单"));
+    spec.title = issue ? QStringLiteral("工程发料单") : QStringLiteral("工程退料单");
+    spec.header = {{QStringLiteral("工    程："), QStringLiteral("meProjectName")},
+                   {QStringLiteral("仓    库："), QStringLiteral("meStoreName")},
+                   {QStringLiteral("单号："), QStringLiteral("meBillCode")},
+                   {QStringLiteral("日期："), QStringLiteral("meBillDate")}};
+    spec.signature = issue ? QStringLiteral("领料人：") : QStringLiteral("退料人：");
+    spec.columns = BillColumns(true, true, true);
+  }
+  return BuildBill(spec);
+}

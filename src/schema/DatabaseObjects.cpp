@@ -1,0 +1,203 @@
+#include "DatabaseObjects.h"
+
+#include "KorvathError.h"
+#include "SchemaUpgrade.h"
+#include "TDM.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <optional>
+
+const QList<TRightsForm>& RightsForms() {
+  static const QList<TRightsForm> forms{
+      {QStringLiteral("TfrmMatIn"), QStringLiteral("进仓单")},
+      {QStringLiteral("TfrmMatOut"), QStringLiteral("出仓单")},
+      {QStringLiteral("TfrmDepartmentIssue"), QStringLiteral("部门发料单")},
+      {QStringLiteral("TfrmDepartmentReturn"), QStringLiteral("部门退料单")},
+      {QStringLiteral("TfrmProjectIssue"), QStringLiteral("工程发料单")},
+      {QStringLiteral("TfrmProjectReturn"), QStringLiteral("工程退料单")},
+      {QStringLiteral("TfrmProjectIn"), QStringLiteral("工程入库单")},
+      {QStringLiteral("TfrmMatTransfer"), QStringLiteral("调仓")},
+      {QStringLiteral("TfrmMatCheck"), QStringLiteral("盘点")},
+      {QStringLiteral("TfrmMonthSettle"), QStringLiteral("结账")},
+      {QStringLiteral("TfrmInventoryReport"), QStringLiteral("库存查询")},
+      {QStringLiteral("TfrmInventoryWarningReport"), QStringLiteral("库存预警")},
+      {QStringLiteral("TfrmMatInReport"), QStringLiteral("进仓报表")},
+      {QStringLiteral("TfrmMatOutReport"), QStringLiteral("出仓报表")},
+      {QStringLiteral("TfrmRunningAccountReport"), QStringLiteral("原材料流水账")},
+      {QStringLiteral("TfrmMatTransferReport"), QStringLiteral("调仓报表")},
+      {QStringLiteral("TfrmSaleReport"), QStringLiteral("销售报表")},
+      {QStringLiteral("TfrmMatCheckReport"), QStringLiteral("盘点报表")},
+      {QStringLiteral("TfrmDepartmentExpendReport"), QStringLiteral("部门用料表")},
+      {QStringLiteral("TfrmProjectIssueReport"), QStringLiteral("工程发料表")},
+      {QStringLiteral("TfrmProjectReturnReport"), QStringLiteral("工程退料表")},
+      {QStringLiteral("TfrmProjectExpendReport"), QStringLiteral("工程用料表")},
+      {QStringLiteral("TfrmProjectInReport"), QStringLiteral("工程入库表")},
+      {QStringLiteral("TfrmSettleReport"), QStringLiteral("月结报表")},
+      {QStringLiteral("TfrmMainBaseInfo"), QStringLiteral("基本资料")},
+      {QStringLiteral("TfrmUserManager"), QStringLiteral("用户管理")},
+      {QStringLiteral("TfrmRoleManager"), QStringLiteral("角色管理")},
+      {QStringLiteral("TfrmRightsManager"), QStringLiteral("权限管理")},
+      {QStringLiteral("TfrmParameter"), QStringLiteral("参数设置")},
+      {QStringLiteral("TfrmImportData"), QStringLiteral("导入数据")},
+  };
+  return forms;
+}
+
+QString AdminRoleName() { return QStringLiteral("系统管理员"); }
+
+const QList<TMovementType>& MovementTypes() {
+  static const QList<TMovementType> types{
+      {101, QStringLiteral("收货入库"), QStringLiteral("S")}, {201, QStringLiteral("部门发料"), QStringLiteral("H")},
+      {202, QStringLiteral("部门退料"), QStringLiteral("S")}, {261, QStringLiteral("工程发料"), QStringLiteral("H")},
+      {262, QStringLiteral("工程退料"), QStringLiteral("S")}, {311, QStringLiteral("调仓"), QString()},
+      {551, QStringLiteral("报废出库"), QStringLiteral("H")}, {601, QStringLiteral("销售出库"), QStringLiteral("H")},
+      {701, QStringLiteral("盘盈"), QStringLiteral("S")},     {702, QStringLiteral("盘亏"), QStringLiteral("H")},
+  };
+  return types;
+}
+
+const QList<TIndexDef>& CatalogueIndexes() {
+  static const QList<TIndexDef> indexes{
+      {QStringLiteral("IX_MDocumentDetail_BillId"), TMDocumentDetailEntity::tn(), {TMDocumentDetailEntity::fnBillId()}},
+      {QStringLiteral("IX_MDocumentDetail_MaterialId_StoreId"), TMDocumentDetailEntity::tn(),
+       {TMDocumentDetailEntity::fnMaterialId(), TMDocumentDetailEntity::fnStoreId()}},
+      {QStringLiteral("IX_MDocument_BillDate"), TMDocumentEntity::tn(), {TMDocumentEntity::fnBillDate()}},
+      {QStringLiteral("IX_MStock_StoreId_MaterialId_BatchId"), TMStockEntity::tn(),
+       {TMStockEntity::fnStoreId(), TMStockEntity::fnMaterialId(), TMStockEntity::fnBatchId()}},
+      {QStringLiteral("IX_MSettle_StoreId_Period"), TMSettleEntity::tn(), {TMSettleEntity::fnStoreId(), TMSettleEntity::fnPeriod()}},
+      {QStringLiteral("IX_MSettleDetail_SettleId"), TMSettleDetailEntity::tn(), {TMSettleDetailEntity::fnSettleId()}},
+      {QStringLiteral("IX_Material_Barcode"), TMaterialEntity::tn(), {TMaterialEntity::fnBarcode()}},
+      {QStringLiteral("IX_Material_MaterialCode"), TMaterialEntity::tn(), {TMaterialEntity::fnMaterialCode()}},
+  };
+  return indexes;
+}
+
+QString CreateIndexSQL(const TIndexDef& index, TDBType kind) {
+  const TSqlDialect& d = TSqlDialect::For(kind);
+  QStringList cols;
+  for (const QString& c : index.columns) cols << d.QuoteIdent(c);
+  return QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(index.name, d.QuoteIdent(index.table), cols.join(QStringLiteral(", ")));
+}
+
+const QStringList& ViewNames() {
+  static const QStringList names{
+      QStringLiteral("vwEmployee"),    QStringLiteral("vwMat"),           QStringLiteral("vwMaterial"),
+      QStringLiteral("vwMBatch"),      QStringLiteral("vwMDocument"),     QStringLiteral("vwMCheck"),
+      QStringLiteral("vwMDepartment"), QStringLiteral("vwMIn"),           QStringLiteral("vwMOut"),
+      QStringLiteral("vwMProject"),    QStringLiteral("vwMProjectIn"),    QStringLiteral("vwMProjectOut"),
+      QStringLiteral("vwMProjectReturn"), QStringLiteral("vwMSettle"),    QStringLiteral("vwMStock"),
+      QStringLiteral("vwMStockWarning"),  QStringLiteral("vwMTransfer")};
+  return names;
+}
+
+QString ReadSQLScript(const QString& relativeName) {
+  const QString path = AppFile(QStringLiteral("SQLScript/") + relativeName);
+  QFile f(path);
+  if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+    throw EKorvathError(QStringLiteral("找不到脚本文件：") + QDir::toNativeSeparators(path));
+  QString text = QString::fromUtf8(f.readAll());
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  return text;
+}
+
+QStringList SplitSQLStatements(const QString& script) {
+  QStringList out;
+  QString cur;
+  const int n = script.size();
+  for (int i = 0; i < n; ++i) {
+    const QChar c = script.at(i);
+    if (c == QLatin1Char('\'')) {
+      cur += c;
+      for (++i; i < n; ++i) {
+        cur += script.at(i);
+        if (script.at(i) == QLatin1Char('\'')) {
+          if (i + 1 < n && script.at(i + 1) == QLatin1Char('\'')) {
+            cur += script.at(++i);
+            continue;
+          }
+          break;
+        }
+      }
+    } else if (c == QLatin1Char('-') && i + 1 < n && script.at(i + 1) == QLatin1Char('-')) {
+      while (i < n && script.at(i) != QLatin1Char('\n')) ++i;
+      cur += QLatin1Char('\n');
+    } else if (c == QLatin1Char('/') && i + 1 < n && script.at(i + 1) == QLatin1Char('*')) {
+      const int end = script.indexOf(QLatin1String("*/"), i + 2);
+      i = end < 0 ? n : end + 1;
+      cur += QLatin1Char(' ');
+    } else if (c == QLatin1Char(';')) {
+      if (!cur.trimmed().isEmpty()) out << cur.trimmed();
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.trimmed().isEmpty()) out << cur.trimmed();
+  return out;
+}
+
+QString ViewSQL(const QString& viewName) {
+  const QStringList statements = SplitSQLStatements(ReadSQLScript(viewName + QStringLiteral(".sql")));
+  if (statements.size() != 1 || !statements.first().startsWith(QLatin1String("CREATE VIEW"), Qt::CaseInsensitive))
+    throw EKorvathError(QStringLiteral("脚本文件格式错误：") + viewName + QStringLiteral(".sql"));
+  return statements.first();
+}
+
+QStringList InitialDataStatements() { return SplitSQLStatements(ReadSQLScript(QStringLiteral("procInitialize.sql"))); }
+
+QString InitializeProcedureSQL(TDBType kind) {
+  const QString body = InitialDataStatements().join(QStringLiteral(";\n  ")) + QLatin1Char(';');
+  if (kind == QXDBT_MYSQL) return QStringLiteral("CREATE PROCEDURE Initialize()\nBEGIN\n  ") + body + QStringLiteral("\nEND");
+  return QStringLiteral("CREATE PROCEDURE Initialize\nAS\nBEGIN\n  SET NOCOUNT ON;\n  ") + body + QStringLiteral("\nEND");
+}
+
+void CreateCatalogueTables(TDBAgent& agent) {
+  for (const TEntityMeta* m : CatalogueTables()) agent.ExecSQL(CreateTableSQL(*m, agent.DBType()), true, true);
+}
+
+void CreateIndexes(TDBAgent& agent) {
+  for (const TIndexDef& ix : CatalogueIndexes()) agent.ExecSQL(CreateIndexSQL(ix, agent.DBType()), true, true);
+}
+
+void CreateViews(TDBAgent& agent) {
+  for (const QString& v : ViewNames()) agent.ExecSQL(ViewSQL(v), true, true);
+}
+
+void InstallInitialData(TDBAgent& agent) {
+  switch (agent.DBType()) {
+    case QXDBT_MYSQL:
+      agent.ExecSQL(QStringLiteral("DROP PROCEDURE IF EXISTS Initialize"), true, true);
+      agent.ExecSQL(InitializeProcedureSQL(QXDBT_MYSQL), true, true);
+      agent.ExecSQL(QStringLiteral("Call Initialize()"), true, true);
+      break;
+    case QXDBT_MSSQL:
+      agent.ExecSQL(QStringLiteral("IF OBJECT_ID('Initialize', 'P') IS NOT NULL DROP PROCEDURE Initialize"), true, true);
+      agent.ExecSQL(InitializeProcedureSQL(QXDBT_MSSQL), true, true);
+      agent.ExecSQL(QStringLiteral("Exec Initialize"), true, true);
+      break;
+    default:
+      for (const QString& s : InitialDataStatements()) agent.ExecSQL(s, true, true);
+      break;
+  }
+  agent.Query().finish();
+}
+
+void CreateDatabaseObjects(TDBAgent& agent) {
+  // Read every script first, so that a missing file stops before anything is created.
+  for (const QString& v : ViewNames()) ViewSQL(v);
+  InitialDataStatements();
+  std::optional<TTransaction> tx;
+  if (agent.DBType() == QXDBT_SQLITE) tx.emplace(agent);
+  CreateCatalogueTables(agent);
+  CreateIndexes(agent);
+  CreateViews(agent);
+  InstallInitialData(agent);
+  if (tx) tx->Commit();
+}
+
+void RegisterSchemaHooks() {
+  TDM::OnNewDatabase = [](TDM& dm) { CreateDatabaseObjects(*dm.DBAgent()); };
+  TDM::OnUpgradeSchema = [](TDM& dm) { UpgradeSchema(*dm.DBAgent()); };
+}

@@ -94,9 +94,10 @@ const QStringList& ViewNames() {
 
 QString ReadSQLScript(const QString& relativeName) {
   const QString path = AppFile(QStringLiteral("SQLScript/") + relativeName);
-  QFile f(path);
-  if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
-    throw EKorvathError(QStringLiteral("找不到脚本文件：") + QDir::toNativeSeparators(path));
+  // the file beside the program, else the copy built into the program
+  const QString builtIn = QStringLiteral(":/SQLScript/") + relativeName;
+  QFile f(QFileInfo(path).isFile() || !QFileInfo(builtIn).isFile() ? path : builtIn);
+  if (!f.open(QIODevice::ReadOnly)) throw EKorvathError(QStringLiteral("找不到脚本文件：") + QDir::toNativeSeparators(path));
   QString text = QString::fromUtf8(f.readAll());
   if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
   return text;

@@ -305,15 +305,18 @@ void TestSchemaText::scriptsArePortable() {
 }
 
 void TestSchemaText::missingScriptIsReported() {
+  const QString shipped = ViewSQL(u"vwMat"_qs);
   QTemporaryDir dir;
   SetAppPath(dir.path());
+  // a program folder without its scripts uses the copies built into the program
+  QCOMPARE(ViewSQL(u"vwMat"_qs), shipped);
   try {
-    ViewSQL(u"vwMat"_qs);
+    ReadSQLScript(u"vwNone.sql"_qs);
     QFAIL("no error");
   } catch (const EKorvathError& e) {
-    QVERIFY2(e.Message().startsWith(u"找不到脚本文件："_qs) && e.Message().endsWith(u"vwMat.sql"_qs), qPrintable(e.Message()));
+    QVERIFY2(e.Message().startsWith(u"找不到脚本文件："_qs) && e.Message().endsWith(u"vwNone.sql"_qs), qPrintable(e.Message()));
   }
-  // a script that holds more than one statement is refused
+  // the file beside the program comes first; one that holds more than a view is refused
   QDir(dir.path()).mkdir(u"SQLScript"_qs);
   QFile f(dir.filePath(u"SQLScript/vwMat.sql"_qs));
   QVERIFY(f.open(QIODevice::WriteOnly));

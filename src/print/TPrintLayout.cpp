@@ -422,7 +422,10 @@ QFont PrintQFont(const TPrintFont& f) {
   font.setItalic(f.italic);
   font.setUnderline(f.underline);
   font.setHintingPreference(QFont::PreferNoHinting);
-  font.setStyleStrategy(QFont::PreferOutline);
+  // No shaping: Chinese needs none, and shaped glyph variants (digits after Latin letters
+  // in the CJK fonts) would reach the PDF without their characters, so that copying
+  // "JC00000057" out of an exported bill would lose the digits.
+  font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
   return font;
 }
 

@@ -262,6 +262,16 @@ void TPrintDesignCanvas::mousePressEvent(QMouseEvent* event) {
     FStartBounds = FObject->Bounds();
     return;
   }
+  // a band's bottom edge before the objects: cells that fill a band reach its edge
+  const QList<TBandGeom> geometry = Geometry();
+  for (const TBandGeom& bg : geometry) {
+    if (std::abs(pos.y() - bg.body.bottom()) <= 3 && pos.x() >= bg.body.left() && pos.x() <= bg.body.right()) {
+      SelectBand(bg.band);
+      FDrag = TDrag::BandHeight;
+      FStartBandHeight = bg.band->Height;
+      return;
+    }
+  }
   TPrintBand* band = nullptr;
   if (TPrintObject* o = ObjectAt(pos, &band)) {
     if (o != FObject) SelectObject(o);
@@ -269,13 +279,7 @@ void TPrintDesignCanvas::mousePressEvent(QMouseEvent* event) {
     FStartBounds = o->Bounds();
     return;
   }
-  for (const TBandGeom& bg : Geometry()) {
-    if (std::abs(pos.y() - bg.body.bottom()) <= 3 && pos.x() >= bg.body.left() && pos.x() <= bg.body.right()) {
-      SelectBand(bg.band);
-      FDrag = TDrag::BandHeight;
-      FStartBandHeight = bg.band->Height;
-      return;
-    }
+  for (const TBandGeom& bg : geometry) {
     if (bg.caption.united(bg.body).contains(pos)) {
       SelectBand(bg.band);
       return;
@@ -288,13 +292,12 @@ void TPrintDesignCanvas::mouseMoveEvent(QMouseEvent* event) {
   const QPointF pos = event->position();
   if (FDrag == TDrag::None) {
     // cursor hints only
+    bool edge = false;
+    for (const TBandGeom& bg : Geometry()) edge = edge || std::abs(pos.y() - bg.body.bottom()) <= 3;
     if (HandleAt(pos) >= 0) setCursor(Qt::SizeFDiagCursor);
+    else if (edge) setCursor(Qt::SplitVCursor);
     else if (ObjectAt(pos, nullptr)) setCursor(Qt::SizeAllCursor);
-    else {
-      bool edge = false;
-      for (const TBandGeom& bg : Geometry()) edge = edge || std::abs(pos.y() - bg.body.bottom()) <= 3;
-      setCursor(edge ? Qt::SplitVCursor : Qt::ArrowCursor);
-    }
+    else setCursor(Qt::ArrowCursor);
     return;
   }
   const QPointF d = (pos - FPressPos) / FZoom;  // millimetres

@@ -1,0 +1,144 @@
+#include "KorvathLookup.h"
+
+#include "Entities.h"
+#include "KorvathApp.h"
+#include "KorvathError.h"
+#include "TDM.h"
+#include "TSqlDialect.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "TMessages.h"
+
+bool BaseInfoHasPicker(TBaseInfo kind) {
+  switch (kind) {
+    case biMaterialType: case biModel: case biUnit: case biBrand: return false;
+    default: return true;
+  }
+}
+
+TBaseInfoQuery BaseInfoQuery(TBaseInfo kind, const QString& where) {
+  TBaseInfoQuery q;
+  auto plain = [&](const QString& table, const QString& order, const QString& caption) {
+    q.sql.SelectStr = QStringLiteral("SELECT * FROM ") + table + QLatin1Char(' ');
+    q.sql.OrderStr = QLatin1Char(' ') + order;
+    q.caption = caption;
+  };
+  auto filtered = [&](const QString& table, const QString& order, const QString& caption) {
+    plain(table, order, caption);
+    q.sql.WhereStr = where.trimmed().isEmpty() ? QString() : QLatin1Char(' ') + where + QLatin1Char(' ');
+  };
+  switch (kind) {
+    case biEmployee: plain(TEmployeeEntity::tn(), TEmployeeEntity::fnEmployeeName(), QStringLiteral("员工")); break;
+    case biDepartment: plain(TDepartmentEntity::tn(), TDepartmentEntity::fnDepartmentName(), QStringLiteral("部门")); break;
+    case biVendor: filtered(TVendorEntity::tn(), TVendorEntity::fnVendorName(), QStringLiteral("供应商")); break;
+    case biClient: plain(TClientEntity::tn(), TClientEntity::fnClientName(), QStringLiteral("客户")); break;
+    case biStore: plain(TMStoreEntity::tn(), TMStoreEntity::fnStoreName(), QStringLiteral("仓库")); break;
+    case biMovement: filtered(TMMovementEntity::tn(), TMMovementEntity::fnMovementName(), QStringLiteral("移动类型")); break;
+    case biMaterial: filtered(QStringLiteral("vwMBatch"), TMaterialEntity::fnMaterialName(), QStringLiteral("物料")); break;
+    case biProject: plain(TProjectEntity::tn(), TProjectEntity::fnProjectName(), QStringLiteral("工程")); break;
+    default: throw EKorvathError(QStringLiteral("该类基础资料没有选择窗口！"));
+  }
+  return q;
+}
+
+QString MaterialPickerCondition(const QString& column, const QVariant& value) {
+  static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  if (!ident.match(column).hasMatch()) throw EKorvathError(QStringLiteral("字段名错误：") + column);
+  const QString text = value.isNull() || !value.isValid() ? QString() : value.toString();
+  return QStringLiteral("(%1 LIKE %2 OR %1 IS NULL)").arg(column, QuotedStr(QLatin1Char('%') + text + QLatin1Char('%')));
+}
+
+QString SelectionValue(const QStringList& lines, const QString& name) {
+  for (const QString& line : lines) {
+    const int eq = int(line.indexOf(QLatin1Char('=')));
+    if (eq >= 0 && line.left(eq).compare(name, Qt::CaseInsensitive) == 0) return line.mid(eq + 1);
+  }
+  return {};
+}
+
+namespace {
+double Num(const QString& text) {
+  bool ok = false;
+  const double d = text.trimmed().toDouble(&ok);
+  return ok ? d : 0;
+}
+int Int(const QString& text) {
+  bool ok = false;
+  const int n = text.trimmed().toInt(&ok);
+  if (ok) return n;
+  const double d = text.trimmed().toDouble(&ok);  // decimals handed over as text
+  return ok ? int(d) : 0;
+}
+}  // namespace
+
+TMaterialInfo MaterialInfoFromSelection(const QStringList& lines) {
+  TMaterialInfo m;
+  if (lines.isEmpty()) return m;
+  auto v = [&](const QString& name) { return SelectionValue(lines, name); };
+  m.MaterialId = Int(v(QStringLiteral("MaterialId")));
+  m.Barcode = v(QStringLiteral("Barcode"));
+  m.MaterialName = v(QStringLiteral("MaterialName"));
+  m.UnitName = v(QStringLiteral("UnitName"));
+  m.Element = v(QStringLiteral("Element"));
+  m.Spec = v(QStringLiteral("Spec"));
+  m.Weight = Num(v(QStringLiteral("Weight")));
+  m.PurchasePrice = Num(v(QStringLiteral("PurchasePrice")));
+  m.StandardCost = Num(v(QStringLiteral("StandardCost")));
+  m.AverageCost = Num(v(QStringLiteral("AverageCost")));
+  m.RetailPrice = Num(v(QStringLiteral("RetailPrice")));
+  m.MassPrice = Num(v(QStringLiteral("MassPrice")));
+  m.BatchId = Int(v(QStringLiteral("BatchId")));
+  return m;
+}
+
+TMaterialInfo GetMaterialInfo(int materialId) {
+  TMaterialInfo m;
+  if (!DM || !DM->DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
+  const QString sql = QStringLiteral("select * from vwMat where MaterialId=") + SqlNum(materialId);
+  QSqlQuery q(DM->Database());
+  q.setForwardOnly(true);
+  if (!q.exec(sql)) {
+    Msg().Error(QStringLiteral("错误002：SQL语句错误！\n\r") + sql);
+    throw ESqlError(q.lastError().text(), sql);
+  }
+  if (!q.next()) {
+    q.finish();
+    return m;
+  }
+  const QSqlRecord rec = q.record();
+  auto text = [&](const char* name) { return TDBAgent::VarToStr(q.value(rec.indexOf(QLatin1String(name)))); };
+  m.MaterialId = Int(text("MaterialId"));
+  m.Barcode = text("Barcode");
+  m.MaterialCode = text("MaterialCode");
+  m.MaterialName = text("MaterialName");
+  m.ModelName = text("ModelName");
+  m.UnitName = text("UnitName");
+  m.Element = text("Element");
+  m.Spec = text("Spec");
+  m.Weight = Num(text("Weight"));
+  m.PurchasePrice = Num(text("PurchasePrice"));
+  m.StandardCost = Num(text("StandardCost"));
+  m.AverageCost = Num(text("AverageCost"));
+  m.RetailPrice = Num(text("RetailPrice"));
+  m.MassPrice = Num(text("MassPrice"));
+  m.Unit2Rate = Num(text("Unit2Rate"));
+  m.Unit2Id = Int(text("Unit2Id"));
+  q.finish();
+  return m;
+}
+
+bool CheckStoreRight(int storeId, bool raise) {
+  if (App && App->FAuthorizedStores.contains(QString::number(storeId))) return true;
+  if (!raise) return false;
+  QString name;
+  if (DM && DM->DBAgent())
+    name = DM->DBAgent()->GetFieldStr(QStringLiteral("Select %1 from %2 where %3=%4")
+                                          .arg(TMStoreEntity::fnStoreName(), TMStoreEntity::tn(),
+                                               TMStoreEntity::fnStoreId(), SqlNum(storeId)),
+                                      QString());
+  throw EKorvathError(QStringLiteral("您无权操作：") + name);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Lookup helpers shared by bills and other windows (the parts without a window):
+// the kinds of master data a picker offers and their queries, a material's data for a
+// bill row, and the operator's right on a store. The pickers that show the selector
+// (SelectBaseInfo, SelectMaterial) are in masterdata/KorvathPickers.h.
+#include "QXUtils.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+enum TBaseInfo {
+  biEmployee,
+  biDepartment,
+  biVendor,
+  biClient,
+  biStore,
+  biMovement,
+  biMaterial,
+  biMaterialType,
+  biModel,
+  biUnit,
+  biBrand,
+  biProject
+};
+
+struct TMaterialInfo {
+  int MaterialId = 0;
+  QString MaterialCode;
+  QString MaterialName;
+  QString ModelName;
+  QString Barcode;
+  QString UnitName;
+  double PurchasePrice = 0;
+  double StandardCost = 0;
+  double AverageCost = 0;
+  double RetailPrice = 0;
+  double MassPrice = 0;
+  double Weight = 0;
+  QString Spec;
+  QString Element;
+  int BatchId = 0;  // 0: no batch
+  int Unit2Id = 0;
+  double Unit2Rate = 0;
+};
+
+// The picker's query of a kind, kept in its three parts so that no condition text can
+// change where the statement is cut. The condition is used only by the kinds that take
+// one (vendor, movement type, material); a blank one lists every row. Caption: the
+// kind's default ("员工", "部门", …). Kinds without a picker (material type, model,
+// unit, brand) throw EKorvathError.
+struct TBaseInfoQuery {
+  TSQLText sql;
+  QString caption;
+};
+TBaseInfoQuery BaseInfoQuery(TBaseInfo kind, const QString& where);
+bool BaseInfoHasPicker(TBaseInfo kind);
+
+// The condition of the material picker for a bill column and its current value:
+// "(<column> LIKE '%<value>%' OR <column> IS NULL)", the value quoted. A NULL value
+// counts as empty. The column must be a plain column name.
+QString MaterialPickerCondition(const QString& column, const QVariant& value);
+// The material of a picker's result lines (MaterialCode and ModelName are not taken;
+// a number that does not parse gives 0). An empty result gives MaterialId 0.
+TMaterialInfo MaterialInfoFromSelection(const QStringList& lines);
+
+// The value of a "name=value" line list by name (letter case ignored); empty if none.
+QString SelectionValue(const QStringList& lines, const QString& name);
+
+// One material's data (every field but BatchId) from vwMat; MaterialId 0 when the
+// material does not exist.
+TMaterialInfo GetMaterialInfo(int materialId);
+
+// True when the store is one of the operator's stores (App->FAuthorizedStores).
+// Otherwise false, or with raise set EKorvathError "您无权操作：" + the store's name.
+bool CheckStoreRight(int storeId, bool raise);

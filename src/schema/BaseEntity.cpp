@@ -247,8 +247,12 @@ QString TBaseEntity::ConditionSQL(const QString& AField, const QVariant& AValue,
   const TFieldAttribute& f = FMeta->Field(AField);
   const QString col = f.FFieldName;
   const QString lit = LiteralFor(f, AValue, kind);
-  if (f.FKind == TColumnKind::TDateTime && kind == QXDBT_MYSQL) return col + QLatin1Char('=') + lit;
+  if (lit == QLatin1String("NULL")) return col + QStringLiteral(" is null");
   const QString none = f.IsText() ? QStringLiteral("''") : QStringLiteral("0");
+  // NULL compares as 0 or as an empty text. Only a search for that value needs the
+  // NULL-replacing form; every other search compares the column itself, so that the
+  // database can use its key and indexes.
+  if (!f.FAllowNull || lit != none || f.FKind == TColumnKind::TDateTime) return col + QLatin1Char('=') + lit;
   switch (kind) {
     case QXDBT_MSSQL: return QStringLiteral("IsNull(%1,%2)=%3").arg(col, none, lit);
     case QXDBT_ACCESS: return QStringLiteral("IIF(IsNull(%1),%2,%1)=%3").arg(col, none, lit);

@@ -147,7 +147,8 @@ public:
   QString UpdateSQL(TDBType kind) const;
   // Empty when a key value is empty.
   QString DeleteSQL(TDBType kind) const;
-  // The condition of one column and value ("IfNull(Col,0)=5" and its kin).
+  // The condition of one column and value: "Col=5"; for 0 or an empty text on a column
+  // that allows NULL, the NULL-replacing form of the kind ("IfNull(Col,0)=0" and kin).
   QString ConditionSQL(const QString& AField, const QVariant& AValue, TDBType kind) const;
   QString SelectWhereSQL(const QStringList& ArrField, const QVariantList& ArrValue, TDBType kind) const;
 

@@ -154,11 +154,32 @@ QString InitializeProcedureSQL(TDBType kind) {
   return QStringLiteral("CREATE PROCEDURE Initialize\nAS\nBEGIN\n  SET NOCOUNT ON;\n  ") + body + QStringLiteral("\nEND");
 }
 
+namespace {
+// MySQL creates a table's indexes with the table: each separate index is a slow
+// statement of its own there.
+QString CreateTableWithIndexesSQL(const TEntityMeta& meta, TDBType kind) {
+  QString sql = CreateTableSQL(meta, kind);
+  if (kind != QXDBT_MYSQL) return sql;
+  const TSqlDialect& d = TSqlDialect::For(kind);
+  QString keys;
+  for (const TIndexDef& ix : CatalogueIndexes()) {
+    if (ix.table != meta.TableName()) continue;
+    QStringList cols;
+    for (const QString& c : ix.columns) cols << d.QuoteIdent(c);
+    keys += QStringLiteral(", KEY %1 (%2)").arg(d.QuoteIdent(ix.name), cols.join(QStringLiteral(", ")));
+  }
+  const int end = sql.lastIndexOf(QStringLiteral(") ENGINE="));
+  if (end >= 0) sql.insert(end, keys);
+  return sql;
+}
+}  // namespace
+
 void CreateCatalogueTables(TDBAgent& agent) {
-  for (const TEntityMeta* m : CatalogueTables()) agent.ExecSQL(CreateTableSQL(*m, agent.DBType()), true, true);
+  for (const TEntityMeta* m : CatalogueTables()) agent.ExecSQL(CreateTableWithIndexesSQL(*m, agent.DBType()), true, true);
 }
 
 void CreateIndexes(TDBAgent& agent) {
+  if (agent.DBType() == QXDBT_MYSQL) return;  // made with the tables
   for (const TIndexDef& ix : CatalogueIndexes()) agent.ExecSQL(CreateIndexSQL(ix, agent.DBType()), true, true);
 }
 

@@ -52,6 +52,8 @@ QStringList InitialDataStatements();
 // The procedure Initialize of the servers wrapping those statements.
 QString InitializeProcedureSQL(TDBType kind);
 
+// The tables in catalogue order (on MySQL with their indexes), then the indexes of
+// the other kinds.
 void CreateCatalogueTables(TDBAgent& agent);
 void CreateIndexes(TDBAgent& agent);
 void CreateViews(TDBAgent& agent);

@@ -128,18 +128,26 @@ void TestSchemaText::entityStatementTexts() {
 
 void TestSchemaText::conditionTexts() {
   TMaterialEntity m;
-  QCOMPARE(m.ConditionSQL(u"TypeId"_qs, 3, QXDBT_MSSQL), u"IsNull(TypeId,0)=3"_qs);
-  QCOMPARE(m.ConditionSQL(u"Barcode"_qs, u"69'01"_qs, QXDBT_MSSQL), u"IsNull(Barcode,'')='69''01'"_qs);
-  QCOMPARE(m.ConditionSQL(u"TypeId"_qs, 3, QXDBT_ACCESS), u"IIF(IsNull(TypeId),0,TypeId)=3"_qs);
+  // 0 or an empty text on a column that allows NULL: NULL counts as that value
+  QCOMPARE(m.ConditionSQL(u"TypeId"_qs, 0, QXDBT_MSSQL), u"IsNull(TypeId,0)=0"_qs);
+  QCOMPARE(m.ConditionSQL(u"Barcode"_qs, QString(), QXDBT_MSSQL), u"IsNull(Barcode,'')=''"_qs);
+  QCOMPARE(m.ConditionSQL(u"TypeId"_qs, false, QXDBT_ACCESS), u"IIF(IsNull(TypeId),0,TypeId)=0"_qs);
   QCOMPARE(m.ConditionSQL(u"Barcode"_qs, u""_qs, QXDBT_ACCESS), u"IIF(IsNull(Barcode),'',Barcode)=''"_qs);
-  QCOMPARE(m.ConditionSQL(u"TypeId"_qs, u"3"_qs, QXDBT_SQLITE), u"IfNull(TypeId,0)=3"_qs);
+  QCOMPARE(m.ConditionSQL(u"TypeId"_qs, u"0"_qs, QXDBT_SQLITE), u"IfNull(TypeId,0)=0"_qs);
   QCOMPARE(m.ConditionSQL(u"Barcode"_qs, QVariant(), QXDBT_MYSQL), u"IfNull(Barcode,'')=''"_qs);
-  QCOMPARE(m.ConditionSQL(u"Weight"_qs, 1.5, QXDBT_MYSQL), u"IfNull(Weight,0)=1.5"_qs);
+  // any other value compares the column itself, so that keys and indexes serve
+  QCOMPARE(m.ConditionSQL(u"TypeId"_qs, 3, QXDBT_MSSQL), u"TypeId=3"_qs);
+  QCOMPARE(m.ConditionSQL(u"Barcode"_qs, u"69'01"_qs, QXDBT_MSSQL), u"Barcode='69''01'"_qs);
+  QCOMPARE(m.ConditionSQL(u"TypeId"_qs, u"3"_qs, QXDBT_SQLITE), u"TypeId=3"_qs);
+  QCOMPARE(m.ConditionSQL(u"Weight"_qs, 1.5, QXDBT_MYSQL), u"Weight=1.5"_qs);
+  QCOMPARE(m.ConditionSQL(u"MaterialId"_qs, 0, QXDBT_MSSQL), u"MaterialId=0"_qs);  // a NOT NULL column
+  QCOMPARE(m.ConditionSQL(u"MaterialName"_qs, QString(), QXDBT_ACCESS), u"MaterialName=''"_qs);
   QCOMPARE(m.ConditionSQL(u"CreateDate"_qs, QDateTime(QDate(2016, 3, 7), QTime(9, 5, 30)), QXDBT_ACCESS),
-           u"IIF(IsNull(CreateDate),0,CreateDate)=#2016-03-07 09:05:30#"_qs);
-  QCOMPARE(m.SelectWhereSQL({u"TypeId"_qs, u"MaterialName"_qs}, {1, u"螺丝"_qs}, QXDBT_MSSQL),
-           u"select * from Material where IsNull(TypeId,0)=1 And IsNull(MaterialName,'')='螺丝'"_qs);
-  QCOMPARE(m.SelectWhereSQL({u"typeid"_qs}, {1}, QXDBT_SQLITE), u"select * from Material where IfNull(TypeId,0)=1"_qs);
+           u"CreateDate=#2016-03-07 09:05:30#"_qs);
+  QCOMPARE(m.ConditionSQL(u"CreateDate"_qs, QVariant(), QXDBT_SQLITE), u"CreateDate is null"_qs);
+  QCOMPARE(m.SelectWhereSQL({u"TypeId"_qs, u"MaterialName"_qs}, {0, u"螺丝"_qs}, QXDBT_MSSQL),
+           u"select * from Material where IsNull(TypeId,0)=0 And MaterialName='螺丝'"_qs);
+  QCOMPARE(m.SelectWhereSQL({u"typeid"_qs}, {1}, QXDBT_SQLITE), u"select * from Material where TypeId=1"_qs);
   QVERIFY_THROWS_EXCEPTION(EKorvathError, m.ConditionSQL(u"TypeId"_qs, u"x"_qs, QXDBT_MSSQL));
   QVERIFY_THROWS_EXCEPTION(EKorvathError, m.ConditionSQL(u"Nope"_qs, 1, QXDBT_MSSQL));
   QVERIFY_THROWS_EXCEPTION(EKorvathError, m.SelectWhereSQL({u"TypeId"_qs}, {}, QXDBT_MSSQL));

@@ -84,8 +84,14 @@ QList<TPrintListColumn> GridPrintColumns(const QTableView* grid) {
     if (col.Field.isEmpty()) continue;
     col.WidthPx = header->sectionSize(c);
     if (model->rowCount() > 0) {
-      const Qt::Alignment a(model->data(model->index(0, c), Qt::TextAlignmentRole).toInt());
-      col.Align = a & Qt::AlignRight ? TPrintHAlign::Right : a & Qt::AlignHCenter ? TPrintHAlign::Center : TPrintHAlign::Left;
+      const QVariant align = model->data(model->index(0, c), Qt::TextAlignmentRole);
+      const Qt::Alignment a(align.toInt());
+      double number = 0;
+      const QVariant value = model->data(model->index(0, c), Qt::EditRole);
+      if (align.isValid())
+        col.Align = a & Qt::AlignRight ? TPrintHAlign::Right : a & Qt::AlignHCenter ? TPrintHAlign::Center : TPrintHAlign::Left;
+      else if (value.typeId() != QMetaType::QString && PrintValueNumber(value, &number))
+        col.Align = TPrintHAlign::Right;  // numbers line up on the right unless the grid says otherwise
     }
     columns << col;
   }

@@ -83,19 +83,22 @@ struct TBillLayout {
 
 QList<TBillColumn> BillColumns(bool code, bool remark, bool money) {
   const TPrintHAlign L = TPrintHAlign::Left, C = TPrintHAlign::Center, R = TPrintHAlign::Right;
+  // nine columns on an upright A4 page: narrower fixed columns (and a smaller font, BuildBill)
   const bool crowded = code && remark && money;
+  const double no = crowded ? 9 : 10, codeW = crowded ? 22 : 24, model = crowded ? 24 : 26, unit = crowded ? 10 : 11,
+               amount = crowded ? 15 : 17, price = crowded ? 17 : 19, sum = crowded ? 22 : 24, rem = crowded ? 22 : 26;
   QList<TBillColumn> c;
-  c << TBillColumn{QStringLiteral("序号"), QStringLiteral("[Line]"), 10, C, {}, false, {}};
-  if (code) c << TBillColumn{QStringLiteral("物料编码"), FieldRef(QStringLiteral("MaterialCode")), 24, L, {}, true, {}};
+  c << TBillColumn{QStringLiteral("序号"), QStringLiteral("[Line]"), no, C, {}, false, {}};
+  if (code) c << TBillColumn{QStringLiteral("物料编码"), FieldRef(QStringLiteral("MaterialCode")), codeW, L, {}, true, {}};
   c << TBillColumn{QStringLiteral("物料名称"), FieldRef(QStringLiteral("MaterialName")), 0, L, {}, true, {}};
-  c << TBillColumn{QStringLiteral("规格型号"), FieldRef(QStringLiteral("ModelName")), crowded ? 22.0 : 26.0, L, {}, true, {}};
-  c << TBillColumn{QStringLiteral("单位"), FieldRef(QStringLiteral("UnitName")), 11, C, {}, true, {}};
-  c << TBillColumn{QStringLiteral("数量"), FieldRef(QStringLiteral("Amount")), 17, R, {}, false, QStringLiteral("Amount")};
+  c << TBillColumn{QStringLiteral("规格型号"), FieldRef(QStringLiteral("ModelName")), model, L, {}, true, {}};
+  c << TBillColumn{QStringLiteral("单位"), FieldRef(QStringLiteral("UnitName")), unit, C, {}, true, {}};
+  c << TBillColumn{QStringLiteral("数量"), FieldRef(QStringLiteral("Amount")), amount, R, {}, false, QStringLiteral("Amount")};
   if (money) {
-    c << TBillColumn{QStringLiteral("单价"), FieldRef(QStringLiteral("Price")), 19, R, QStringLiteral("0.00##"), false, {}};
-    c << TBillColumn{QStringLiteral("金额"), FieldRef(QStringLiteral("MoneySubtotal")), 24, R, QStringLiteral("#,##0.00"), false, {}};
+    c << TBillColumn{QStringLiteral("单价"), FieldRef(QStringLiteral("Price")), price, R, QStringLiteral("0.00##"), false, {}};
+    c << TBillColumn{QStringLiteral("金额"), FieldRef(QStringLiteral("MoneySubtotal")), sum, R, QStringLiteral("#,##0.00"), false, {}};
   }
-  if (remark) c << TBillColumn{QStringLiteral("备注"), FieldRef(QStringLiteral("DetailRemark")), crowded ? 22.0 : 26.0, L, {}, true, {}};
+  if (remark) c << TBillColumn{QStringLiteral("备注"), FieldRef(QStringLiteral("DetailRemark")), rem, L, {}, true, {}};
   // the name column takes what the page leaves
   double used = 0;
   for (const auto& col : c) used += col.width;
@@ -136,11 +139,12 @@ TPrintTemplate BuildBill(const TBillLayout& spec) {
   TPrintBand* data = t.AddBand(TPrintBandKind::MasterData);
   data->Height = 7;
   double x = 0;
+  const double cellSize = spec.columns.size() > 8 ? 9 : 10;
   for (const TBillColumn& c : spec.columns) {
-    TPrintObject* h = AddCell(t, *header, {}, x, 0, c.width, 8, c.title, TPrintHAlign::Center, 10);
+    TPrintObject* h = AddCell(t, *header, {}, x, 0, c.width, 8, c.title, TPrintHAlign::Center, cellSize);
     h->Font.bold = true;
     h->Fill = KHeaderFill;
-    TPrintObject* d = AddCell(t, *data, {}, x, 0, c.width, 7, c.text, c.align, 10);
+    TPrintObject* d = AddCell(t, *data, {}, x, 0, c.width, 7, c.text, c.align, cellSize);
     d->DisplayFormat = c.format;
     d->WordWrap = c.wrap;
     d->Stretch = true;
@@ -161,7 +165,7 @@ TPrintTemplate BuildBill(const TBillLayout& spec) {
     QString name;
     if (!c.field.isEmpty()) text = QStringLiteral("[SUM(%1.\"%2\")]").arg(QLatin1String(BillDataSetName), c.field);
     if (spec.money && c.title == QStringLiteral("金额")) name = QStringLiteral("meTotal");
-    TPrintObject* cell = AddCell(t, *summary, name, x, 0, c.width, 7, text, c.align, 10);
+    TPrintObject* cell = AddCell(t, *summary, name, x, 0, c.width, 7, text, c.align, cellSize);
     if (!name.isEmpty()) cell->Font.bold = true;
     x += c.width;
   }
@@ -300,9 +304,11 @@ TPrintTemplate GenericBillTemplate(const QString& formClassName, const QString& 
   spec.name = spec.title;
   spec.money = kind ? kind->money : true;
   spec.signature = kind ? QString::fromUtf8(kind->signature) : QStringLiteral("经手人：");
-  if (kind && kind->partyObject) spec.header << qMakePair(QString::fromUtf8(kind->partyLabel), QString::fromUtf8(kind->partyObject));
   const bool transfer = kind && qstrcmp(kind->formClass, "TfrmMatTransfer") == 0;
-  spec.header << qMakePair(transfer ? QStringLiteral("调出仓库：") : QStringLiteral("仓    库："), QStringLiteral("meStoreName"));
+  const auto store = qMakePair(transfer ? QStringLiteral("调出仓库：") : QStringLiteral("仓    库："), QStringLiteral("meStoreName"));
+  if (transfer) spec.header << store;  // from the source store to the receiving one
+  if (kind && kind->partyObject) spec.header << qMakePair(QString::fromUtf8(kind->partyLabel), QString::fromUtf8(kind->partyObject));
+  if (!transfer) spec.header << store;
   spec.header << qMakePair(QStringLiteral("单号："), QStringLiteral("meBillCode"));
   spec.header << qMakePair(QStringLiteral("日期："), QStringLiteral("meBillDate"));
   spec.autoTitle = true;
@@ -341,6 +347,7 @@ TPrintTemplate GridListTemplate(const QString& caption, const QList<TPrintListCo
     h->Font.bold = true;
     h->Fill = KHeaderFill;
     h->WordWrap = true;
+    h->Stretch = true;  // a long title takes two lines
     TPrintObject* d = AddCell(t, *data, {}, x, 0, w, 6.5, FieldRef(c.Field), c.Align, fontSize);
     d->WordWrap = true;
     d->Stretch = true;

@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -42,6 +43,13 @@ constexpr double KSnapMm = 0.5;
 
 const QColor KCaptionColor(0xDD, 0xE8, 0xF6);
 const QColor KSelectColor(0x1E, 0x64, 0xC8);
+
+// Field references as the canvas shows them: [frxDBDataset1."MaterialName"] as [MaterialName].
+QString DesignText(const QString& text) {
+  static const QRegularExpression ref(QStringLiteral(R"re(<?\b[A-Za-z_][A-Za-z0-9_]*\s*\.\s*"([^"\]]+)"\s*>?)re"));
+  QString t = text;
+  return t.replace(ref, QStringLiteral("\\1"));
+}
 
 double DistanceToSegment(const QPointF& p, const QLineF& l) {
   const QPointF d = l.p2() - l.p1();
@@ -229,10 +237,19 @@ void TPrintDesignCanvas::paintEvent(QPaintEvent*) {
     p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DotLine));
     p.drawLine(bg.body.bottomLeft(), bg.body.bottomRight());
     for (const auto& o : bg.band->Objects) {
+      TPrintedItem item = DesignItem(*o, FTpl->Page.LeftMargin, 0);
       p.save();
       p.translate(bg.body.left(), bg.body.top());
       p.scale(FZoom / PrintDotsPerMm, FZoom / PrintDotsPerMm);
-      PaintPrintedItem(p, DesignItem(*o, FTpl->Page.LeftMargin, 0));
+      if (item.Kind == TPrintObjectKind::Text) {
+        // expressions stay on one line inside their box
+        item.Text = DesignText(item.Text);
+        if (item.Text.contains(QLatin1Char('['))) item.WordWrap = false;
+        const QRectF r = item.Rect;
+        p.setClipRect(QRectF(r.left() * PrintDotsPerMm, r.top() * PrintDotsPerMm, r.width() * PrintDotsPerMm,
+                             r.height() * PrintDotsPerMm).adjusted(-20, -20, 20, 20));
+      }
+      PaintPrintedItem(p, item);
       p.restore();
       if (o->Kind != TPrintObjectKind::Line && o->Frame == FrameNone) {
         p.setPen(QPen(QColor(0xC8, 0xC8, 0xC8), 1, Qt::DotLine));
@@ -423,7 +440,8 @@ TfrmPrintDesigner::TfrmPrintDesigner(TPrintReport* report, QWidget* parent)
   tvObjects->setObjectName(QStringLiteral("tvObjects"));
   tvObjects->setHeaderLabels({QStringLiteral("对象"), QStringLiteral("类型")});
   tvObjects->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-  tvObjects->setMinimumWidth(180);
+  tvObjects->setMinimumWidth(200);
+  tvObjects->setColumnWidth(0, 150);
 
   sbxPage = new QScrollArea(split);
   sbxPage->setObjectName(QStringLiteral("sbxPage"));
@@ -437,7 +455,7 @@ TfrmPrintDesigner::TfrmPrintDesigner(TPrintReport* report, QWidget* parent)
   split->setStretchFactor(0, 0);
   split->setStretchFactor(1, 1);
   split->setStretchFactor(2, 0);
-  split->setSizes({200, 700, 280});
+  split->setSizes({230, 670, 280});
 
   lblStatus = new QLabel(this);
   lblStatus->setObjectName(QStringLiteral("lblStatus"));

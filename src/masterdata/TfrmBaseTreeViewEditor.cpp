@@ -122,7 +122,13 @@ TfrmBaseTreeViewEditor::TfrmBaseTreeViewEditor(const QString& caption, const QSt
   Guard([this] { FTVEditor->LoadTree(0); });
 }
 
-TfrmBaseTreeViewEditor::~TfrmBaseTreeViewEditor() { delete FTVEditor; }
+TfrmBaseTreeViewEditor::~TfrmBaseTreeViewEditor() {
+  // an open cell editor commits while the tree is destroyed: nothing may reach us then
+  if (auto* delegate = qobject_cast<TTreeEditDelegate*>(tvData->itemDelegate())) delegate->OnEdited = nullptr;
+  tvData->OnDrop = nullptr;
+  delete FTVEditor;
+  FTVEditor = nullptr;
+}
 
 void TfrmBaseTreeViewEditor::tbNewClick() {
   // a node still carrying the default name blocks the next addition

@@ -16,8 +16,8 @@
 //   report.SetText("meTotalGreat", MoneyToChinese(true, total));
 //   report.Preview(this);   // or report.Print(this), or report.ExportPdf(fileName)
 //
-// A bill list loads with LoadListTemplate(report, "TfrmMatOut") instead (a missing file
-// leaves the report empty); a list print-out of a grid's visible columns is
+// A bill list loads with LoadListTemplate(report, "TfrmMatOut", "出仓单") instead (always
+// the plain default); a list print-out of a grid's visible columns is
 // LoadGridListTemplate(report, grid, caption) (TPrintReportUi.h). The template dialog is
 // TfrmPrintSet (TfrmBasePrintSet.h) and the designer TfrmPrintDesigner, also opened by
 // report.Design(parent).

@@ -107,27 +107,27 @@ QList<TBillColumn> BillColumns(bool code, bool remark, bool money) {
   return c;
 }
 
-TPrintTemplate BuildBill(const TBillLayout& spec) {
+TPrintTemplate BuildBill(const TBillLayout& desc) {
   TPrintTemplate t;
-  t.Name = spec.name;
+  t.Name = desc.name;
   const double W = t.Page.ContentWidth();  // 190
 
   // title and header
   TPrintBand* title = t.AddBand(TPrintBandKind::ReportTitle);
-  TPrintObject* me = AddText(t, *title, QStringLiteral("meTitle"), 0, 0, W, 11, spec.title, 18, TPrintHAlign::Center);
+  TPrintObject* me = AddText(t, *title, QStringLiteral("meTitle"), 0, 0, W, 11, desc.title, 18, TPrintHAlign::Center);
   me->Font.family = KSerif;
   me->Font.bold = true;
   me->Font.underline = true;
-  me->AutoWidth = spec.autoTitle;
-  const int rows = int((spec.header.size() + 1) / 2);
-  for (int i = 0; i < spec.header.size(); ++i) {
+  me->AutoWidth = desc.autoTitle;
+  const int rows = int((desc.header.size() + 1) / 2);
+  for (int i = 0; i < desc.header.size(); ++i) {
     const bool right = i >= rows;
     const int row = right ? i - rows : i;
     const double top = 14 + row * 7;
     const double x = right ? 118 : 0;
     const double valueWidth = right ? W - 118 - 20 : 92;
-    AddText(t, *title, {}, x, top, 20, 6.5, spec.header[i].first, 10.5);
-    TPrintObject* v = AddText(t, *title, spec.header[i].second, x + 20, top, valueWidth, 6.5, {}, 10.5);
+    AddText(t, *title, {}, x, top, 20, 6.5, desc.header[i].first, 10.5);
+    TPrintObject* v = AddText(t, *title, desc.header[i].second, x + 20, top, valueWidth, 6.5, {}, 10.5);
     v->Frame = FrameBottom;
     v->FrameWidth = 0.35;
   }
@@ -139,8 +139,8 @@ TPrintTemplate BuildBill(const TBillLayout& spec) {
   TPrintBand* data = t.AddBand(TPrintBandKind::MasterData);
   data->Height = 7;
   double x = 0;
-  const double cellSize = spec.columns.size() > 8 ? 9 : 10;
-  for (const TBillColumn& c : spec.columns) {
+  const double cellSize = desc.columns.size() > 8 ? 9 : 10;
+  for (const TBillColumn& c : desc.columns) {
     TPrintObject* h = AddCell(t, *header, {}, x, 0, c.width, 8, c.title, TPrintHAlign::Center, cellSize);
     h->Font.bold = true;
     h->Fill = KHeaderFill;
@@ -155,23 +155,23 @@ TPrintTemplate BuildBill(const TBillLayout& spec) {
   TPrintBand* summary = t.AddBand(TPrintBandKind::ReportSummary);
   double sumLeft = 0;
   int k = 0;
-  while (k < spec.columns.size() && spec.columns[k].field.isEmpty()) sumLeft += spec.columns[k++].width;
+  while (k < desc.columns.size() && desc.columns[k].field.isEmpty()) sumLeft += desc.columns[k++].width;
   TPrintObject* total = AddCell(t, *summary, {}, 0, 0, sumLeft, 7, QStringLiteral("合    计"), TPrintHAlign::Center, 10);
   total->Font.bold = true;
   x = sumLeft;
-  for (; k < spec.columns.size(); ++k) {
-    const TBillColumn& c = spec.columns[k];
+  for (; k < desc.columns.size(); ++k) {
+    const TBillColumn& c = desc.columns[k];
     QString text;
     QString name;
     if (!c.field.isEmpty()) text = QStringLiteral("[SUM(%1.\"%2\")]").arg(QLatin1String(BillDataSetName), c.field);
-    if (spec.money && c.title == QStringLiteral("金额")) name = QStringLiteral("meTotal");
+    if (desc.money && c.title == QStringLiteral("金额")) name = QStringLiteral("meTotal");
     TPrintObject* cell = AddCell(t, *summary, name, x, 0, c.width, 7, text, c.align, cellSize);
     if (!name.isEmpty()) cell->Font.bold = true;
     x += c.width;
   }
   double y = 7;
-  if (spec.money) {
-    const double labelWidth = spec.columns[0].width + spec.columns[1].width;
+  if (desc.money) {
+    const double labelWidth = desc.columns[0].width + desc.columns[1].width;
     TPrintObject* l = AddCell(t, *summary, {}, 0, y, labelWidth, 7, QStringLiteral("金额大写"), TPrintHAlign::Center, 10);
     l->Font.bold = true;
     AddCell(t, *summary, QStringLiteral("meTotalGreat"), labelWidth, y, W - labelWidth, 7, {}, TPrintHAlign::Left, 10.5);
@@ -188,8 +188,8 @@ TPrintTemplate BuildBill(const TBillLayout& spec) {
   AddText(t, *summary, QStringLiteral("meOperator"), 14, y, 42, 6.5, {}, 10);
   AddText(t, *summary, {}, 58, y, 20, 6.5, QStringLiteral("制单时间："), 10);
   AddText(t, *summary, QStringLiteral("meCreateDate"), 78, y, 48, 6.5, {}, 10);
-  if (!spec.signature.isEmpty()) {
-    AddText(t, *summary, {}, 130, y, 22, 6.5, spec.signature, 10);
+  if (!desc.signature.isEmpty()) {
+    AddText(t, *summary, {}, 130, y, 22, 6.5, desc.signature, 10);
     TPrintObject* line = AddText(t, *summary, {}, 152, y, W - 152, 6.5, {}, 10);
     line->Frame = FrameBottom;
     line->FrameWidth = 0.35;
@@ -285,35 +285,30 @@ TTemplateSource LoadBillTemplate(TPrintReport& report, const QString& formClassN
   return choice.Source;
 }
 
-bool LoadListTemplate(TPrintReport& report, const QString& formClassName) {
-  QString file = ReadTemplatePath(formClassName);
-  if (file.isEmpty()) {
-    const QString name = DefaultListTemplateName(formClassName);
-    if (name.isEmpty()) return false;
-    file = FindFileNoCase(TemplateDir(), name);
-  }
-  return report.LoadFromFile(file);
+TTemplateSource LoadListTemplate(TPrintReport& report, const QString& formClassName, const QString& caption) {
+  // without the grid's columns to go by, the plain variant is the one chosen
+  return LoadBillTemplate(report, formClassName, false, false, caption);
 }
 
 TPrintTemplate GenericBillTemplate(const QString& formClassName, const QString& caption) {
-  TBillLayout spec;
+  TBillLayout desc;
   const TGenericKind* kind = nullptr;
   for (const auto& k : KGenericKinds)
     if (formClassName.trimmed().compare(QLatin1String(k.formClass), Qt::CaseInsensitive) == 0) kind = &k;
-  spec.title = caption.trimmed().isEmpty() ? (kind ? QString::fromUtf8(kind->title) : QStringLiteral("单据")) : caption.trimmed();
-  spec.name = spec.title;
-  spec.money = kind ? kind->money : true;
-  spec.signature = kind ? QString::fromUtf8(kind->signature) : QStringLiteral("经手人：");
+  desc.title = caption.trimmed().isEmpty() ? (kind ? QString::fromUtf8(kind->title) : QStringLiteral("单据")) : caption.trimmed();
+  desc.name = desc.title;
+  desc.money = kind ? kind->money : true;
+  desc.signature = kind ? QString::fromUtf8(kind->signature) : QStringLiteral("经手人：");
   const bool transfer = kind && qstrcmp(kind->formClass, "TfrmMatTransfer") == 0;
   const auto store = qMakePair(transfer ? QStringLiteral("调出仓库：") : QStringLiteral("仓    库："), QStringLiteral("meStoreName"));
-  if (transfer) spec.header << store;  // from the source store to the receiving one
-  if (kind && kind->partyObject) spec.header << qMakePair(QString::fromUtf8(kind->partyLabel), QString::fromUtf8(kind->partyObject));
-  if (!transfer) spec.header << store;
-  spec.header << qMakePair(QStringLiteral("单号："), QStringLiteral("meBillCode"));
-  spec.header << qMakePair(QStringLiteral("日期："), QStringLiteral("meBillDate"));
-  spec.autoTitle = true;
-  spec.columns = BillColumns(true, true, spec.money);
-  return BuildBill(spec);
+  if (transfer) desc.header << store;  // from the source store to the receiving one
+  if (kind && kind->partyObject) desc.header << qMakePair(QString::fromUtf8(kind->partyLabel), QString::fromUtf8(kind->partyObject));
+  if (!transfer) desc.header << store;
+  desc.header << qMakePair(QStringLiteral("单号："), QStringLiteral("meBillCode"));
+  desc.header << qMakePair(QStringLiteral("日期："), QStringLiteral("meBillDate"));
+  desc.autoTitle = true;
+  desc.columns = BillColumns(true, true, desc.money);
+  return BuildBill(desc);
 }
 
 TPrintTemplate GridListTemplate(const QString& caption, const QList<TPrintListColumn>& columns) {
@@ -363,37 +358,37 @@ TPrintTemplate GridListTemplate(const QString& caption, const QList<TPrintListCo
 // The shipped default templates are these layouts, saved once into resources/Template.
 TPrintTemplate DefaultBillLayout(const QString& fileName) {
   const QString base = QFileInfo(fileName).completeBaseName();
-  TBillLayout spec;
-  spec.name = base;
+  TBillLayout desc;
+  desc.name = base;
   const bool code = base.contains(QStringLiteral("(带编码)"));
   const bool remark = base.contains(QStringLiteral("(带备注)"));
   if (base.startsWith(QStringLiteral("进仓单"))) {
-    spec.title = QStringLiteral(" 进仓单 ");
-    spec.autoTitle = true;
-    spec.header = {{QStringLiteral("供 应 商："), QStringLiteral("meVendorName")},
+    desc.title = QStringLiteral(" 进仓单 ");
+    desc.autoTitle = true;
+    desc.header = {{QStringLiteral("供 应 商："), QStringLiteral("meVendorName")},
                    {QStringLiteral("仓    库："), QStringLiteral("meStoreName")},
                    {QStringLiteral("单号："), QStringLiteral("meBillCode")},
                    {QStringLiteral("日期："), QStringLiteral("meBillDate")}};
-    spec.signature = QStringLiteral("收货人：");
-    spec.columns = BillColumns(code, remark, true);
+    desc.signature = QStringLiteral("收货人：");
+    desc.columns = BillColumns(code, remark, true);
   } else if (base.startsWith(QStringLiteral("出仓单"))) {
-    spec.title = QStringLiteral(" 出仓单 ");
-    spec.autoTitle = true;
-    spec.header = {{QStringLiteral("客    户："), QStringLiteral("meClientName")},
+    desc.title = QStringLiteral(" 出仓单 ");
+    desc.autoTitle = true;
+    desc.header = {{QStringLiteral("客    户："), QStringLiteral("meClientName")},
                    {QStringLiteral("仓    库："), QStringLiteral("meStoreName")},
                    {QStringLiteral("单号："), QStringLiteral("meBillCode")},
                    {QStringLiteral("日期："), QStringLiteral("meBillDate")}};
-    spec.signature = QStringLiteral("收货人签字：");
-    spec.columns = BillColumns(code, remark, true);
+    desc.signature = QStringLiteral("收货人签字：");
+    desc.columns = BillColumns(code, remark, true);
   } else {
     const bool issue = base.startsWith(QStringLiteral("工程发料单"));
-    spec.title = issue ? QStringLiteral("工程发料单") : QStringLiteral("工程退料单");
-    spec.header = {{QStringLiteral("工    程："), QStringLiteral("meProjectName")},
+    desc.title = issue ? QStringLiteral("工程发料单") : QStringLiteral("工程退料单");
+    desc.header = {{QStringLiteral("工    程："), QStringLiteral("meProjectName")},
                    {QStringLiteral("仓    库："), QStringLiteral("meStoreName")},
                    {QStringLiteral("单号："), QStringLiteral("meBillCode")},
                    {QStringLiteral("日期："), QStringLiteral("meBillDate")}};
-    spec.signature = issue ? QStringLiteral("领料人：") : QStringLiteral("退料人：");
-    spec.columns = BillColumns(true, true, true);
+    desc.signature = issue ? QStringLiteral("领料人：") : QStringLiteral("退料人：");
+    desc.columns = BillColumns(true, true, true);
   }
-  return BuildBill(spec);
+  return BuildBill(desc);
 }

@@ -13,7 +13,8 @@
 // A goods receipt or issue takes the "(带编码)" variant when the grid's MaterialCode
 // column is visible, else "(带备注)" when DetailRemark is visible, else the plain file.
 // Other kinds, and kinds whose default file is gone, print with the built-in generic
-// bill layout (GenericBillTemplate).
+// bill layout (GenericBillTemplate). A configured file that does not exist stops the
+// print with "找不到打印模板", from a bill window and from a bill list alike.
 #include "TPrintReport.h"
 
 #include <QList>
@@ -54,10 +55,10 @@ TTemplateChoice ChooseBillTemplate(const QString& formClassName, bool materialCo
 TTemplateSource LoadBillTemplate(TPrintReport& report, const QString& formClassName, bool materialCodeVisible,
                                  bool detailRemarkVisible, const QString& caption);
 
-// The bill-list rule: the configured path, else the plain default, loaded without a test
-// of its existence: a missing file leaves the report empty. False when nothing loaded
-// (the report's ErrorText() says why; nothing at all is tried for a kind without any).
-bool LoadListTemplate(TPrintReport& report, const QString& formClassName);
+// The bill-list rule: the configured path, else always the plain default file of the kind;
+// otherwise as LoadBillTemplate (a configured file that is gone raises "找不到打印模板", a
+// list as much as a bill window; no default prints the generic layout).
+TTemplateSource LoadListTemplate(TPrintReport& report, const QString& formClassName, const QString& caption);
 
 // The built-in layout of a bill: the title (meTitle, the caption as its text), the header
 // objects of the kind, the rows of frxDBDataset1, totals and the operator lines.

@@ -523,7 +523,7 @@ void TestPrintEngine::configuredPathAndItsReturnToDefault() {
   TPrintReport bill, list;
   LoadBillTemplate(bill, QStringLiteral("TfrmMatIn"), true, false, QStringLiteral("进仓单"));
   QCOMPARE(bill.FindText(QStringLiteral("meTitle"))->Text, QStringLiteral("自定义"));
-  QVERIFY(LoadListTemplate(list, QStringLiteral("TfrmMatIn")));
+  QCOMPARE(LoadListTemplate(list, QStringLiteral("TfrmMatIn"), QString()), TTemplateSource::Configured);
   QCOMPARE(list.FileName(), mine);
   // other classes are not touched
   QCOMPARE(ChooseBillTemplate(QStringLiteral("TfrmMatOut"), false, false).Source, TTemplateSource::Default);
@@ -534,7 +534,7 @@ void TestPrintEngine::configuredPathAndItsReturnToDefault() {
   c = ChooseBillTemplate(QStringLiteral("TfrmMatIn"), false, true);
   QCOMPARE(c.Source, TTemplateSource::Default);
   QCOMPARE(QFileInfo(c.FileName).fileName(), QStringLiteral("进仓单(带备注).fr3"));
-  QVERIFY(LoadListTemplate(list, QStringLiteral("TfrmMatIn")));
+  QCOMPARE(LoadListTemplate(list, QStringLiteral("TfrmMatIn"), QString()), TTemplateSource::Default);
   QCOMPARE(QFileInfo(list.FileName()).fileName(), QStringLiteral("进仓单.fr3"));
 }
 
@@ -542,25 +542,25 @@ void TestPrintEngine::deletedConfiguredTemplate() {
   CopyShippedTemplates(FDir->path());
   const QString mine = FDir->filePath(QStringLiteral("mine.fr3"));
   QVERIFY(QFile::copy(ShippedTemplate(QStringLiteral("出仓单.fr3")), mine));
+  TPrintReport bill, list;
+  QCOMPARE(LoadListTemplate(list, QStringLiteral("TfrmMatOut"), QString()), TTemplateSource::Default);
   WriteTemplatePath(QStringLiteral("TfrmMatOut"), mine);
-  TPrintReport bill;
   QCOMPARE(LoadBillTemplate(bill, QStringLiteral("TfrmMatOut"), false, false, QString()), TTemplateSource::Configured);
   QVERIFY(QFile::remove(mine));
 
-  // the bill window stops, and its report keeps what it had
-  try {
-    LoadBillTemplate(bill, QStringLiteral("TfrmMatOut"), false, false, QString());
-    QFAIL("no error");
-  } catch (const EKorvathError& e) {
-    QCOMPARE(e.Message(), QStringLiteral("找不到打印模板"));
+  // the bill window and the list stop alike, and their reports keep what they had
+  for (TPrintReport* r : {&bill, &list}) {
+    const QString before = r->Template().ToXml();
+    try {
+      if (r == &bill) LoadBillTemplate(bill, QStringLiteral("TfrmMatOut"), false, false, QString());
+      else LoadListTemplate(list, QStringLiteral("TfrmMatOut"), QString());
+      QFAIL("no error");
+    } catch (const EKorvathError& e) {
+      QCOMPARE(e.Message(), QStringLiteral("找不到打印模板"));
+    }
+    QVERIFY(!r->IsEmpty());
+    QCOMPARE(r->Template().ToXml(), before);
   }
-  QVERIFY(!bill.IsEmpty());
-  // the list loads it without a test: the report is left empty
-  TPrintReport list;
-  QVERIFY(list.LoadFromFile(ShippedTemplate(QStringLiteral("出仓单.fr3"))));
-  QVERIFY(!LoadListTemplate(list, QStringLiteral("TfrmMatOut")));
-  QVERIFY(list.IsEmpty());
-  QVERIFY(FMsgs->records.isEmpty());  // nothing is reported
 }
 
 void TestPrintEngine::printSetKeysIgnoreLetterCase() {

@@ -71,6 +71,7 @@ private Q_SLOTS:
   void selectorResultsAndCancel();
   void selectMaterial();
   void materialInfoAndStoreRight();
+  void shippedSelectorLayouts();
 
 private:
   std::unique_ptr<TTestDatabase> FDB;
@@ -441,6 +442,31 @@ void TestBaseInfo::materialInfoAndStoreRight() {
   }
   QCOMPARE(message, QStringLiteral("您无权操作：二号'库"));
   App->FAuthorizedStores.clear();
+}
+
+void TestBaseInfo::shippedSelectorLayouts() {
+  // every picker's layout delivered with the program loads and finds each of its fields
+  CopyTestResources(FDB->Folder(), {QStringLiteral("GridFormat")});
+  FAgent->ExecSQL(QStringLiteral("insert into Employee(EmployeeName, IsDimission) values('张三', 1)"));
+  for (TBaseInfo kind : {biEmployee, biDepartment, biVendor, biClient, biStore, biMovement, biMaterial, biProject}) {
+    const TBaseInfoQuery q = BaseInfoQuery(kind, {});
+    TfrmBaseInfoSelector s;
+    QStringList result;
+    s.LoadData(&result, q.sql, q.caption);
+    QVERIFY2(QFileInfo::exists(s.GridLayoutPath()), qPrintable(q.caption));
+    s.FormShow();
+    QVERIFY(FMsg->records.isEmpty());
+    TGridColumnsModel* cols = s.FColumns;
+    QVERIFY(cols->HasLayout());
+    for (int c = 0; c < cols->columnCount(); ++c)
+      QVERIFY2(cols->SourceColumn(c) >= 0, qPrintable(q.caption + ": " + cols->FieldName(c)));
+    QVERIFY(s.width() >= 300);
+    if (kind == biEmployee) {  // Boolean fields show as check boxes
+      const QModelIndex cell = cols->index(0, cols->FindColumn("IsDimission"));
+      QCOMPARE(cell.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+      QVERIFY(cell.data(Qt::DisplayRole).toString().isEmpty());
+    }
+  }
 }
 
 QTEST_MAIN(TestBaseInfo)

@@ -540,6 +540,14 @@ void TfrmPrintDesigner::BuildToolBar() {
   connect(NamedAction(QStringLiteral("tbInsertField"), QStringLiteral("插入字段")), &QAction::triggered, this,
           [this] { InsertField(cbxFields->currentText().trimmed()); });
   tbDesigner->addSeparator();
+  auto* zoom = new QComboBox(tbDesigner);
+  zoom->setObjectName(QStringLiteral("cbxZoom"));
+  for (int percent : {50, 75, 100, 125, 150, 200}) zoom->addItem(QStringLiteral("%1%").arg(percent), percent);
+  zoom->setCurrentIndex(2);
+  tbDesigner->addWidget(zoom);
+  connect(zoom, &QComboBox::currentIndexChanged, this,
+          [this, zoom] { pbPage->SetZoom(zoom->currentData().toInt() / 100.0 * 96.0 / 25.4); });
+  tbDesigner->addSeparator();
   connect(NamedAction(QStringLiteral("tbClose"), QStringLiteral("关闭")), &QAction::triggered, this, &TfrmPrintDesigner::reject);
 }
 

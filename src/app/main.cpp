@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   QMainWindow frmMain;
   frmMain.setObjectName(QStringLiteral("frmMain"));
   frmMain.setWindowTitle(QStringLiteral("Korvath"));
+  void RegisterSchemaHooks(); RegisterSchemaHooks();  // catalogue for a new SQLite file, upgrade on connecting
   DM = new TDM();
   auto* status = new QLabel(DM->Connected() ? QStringLiteral("数据库已连接") : QStringLiteral("数据库未连接"), &frmMain);
   status->setAlignment(Qt::AlignCenter);

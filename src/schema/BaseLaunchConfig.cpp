@@ -62,7 +62,7 @@ TfrmBaseLaunchConfig::TfrmBaseLaunchConfig(QWidget* parent) : QDialog(parent) {
   btnCreateDB = new QPushButton(QStringLiteral("创建"), shtSQL);
   btnCreateDB->setObjectName(QStringLiteral("btnCreateDB"));
   btnCreateDB->setAutoDefault(false);
-  sqlForm->addRow(QString(), btnCreateDB);
+  sqlForm->addRow(static_cast<QWidget*>(nullptr), btnCreateDB);
 
   shtAccess = new QWidget(pctrConnection);
   shtAccess->setObjectName(QStringLiteral("shtAccess"));
@@ -73,7 +73,7 @@ TfrmBaseLaunchConfig::TfrmBaseLaunchConfig(QWidget* parent) : QDialog(parent) {
   btnCreateSQLite = new QPushButton(QStringLiteral("创建"), shtSQLite);
   btnCreateSQLite->setObjectName(QStringLiteral("btnCreateSQLite"));
   btnCreateSQLite->setAutoDefault(false);
-  liteForm->addRow(QString(), btnCreateSQLite);
+  liteForm->addRow(static_cast<QWidget*>(nullptr), btnCreateSQLite);
   shtNone = new QWidget(pctrConnection);
   shtNone->setObjectName(QStringLiteral("shtNone"));
   for (QWidget* page : {shtSQL, shtAccess, shtSQLite, shtNone}) pctrConnection->addWidget(page);

@@ -184,6 +184,7 @@ void CreateIndexes(TDBAgent& agent) {
 }
 
 void CreateViews(TDBAgent& agent) {
+  if (agent.DBType() == QXDBT_ACCESS) return;  // the Access file ships with its queries
   for (const QString& v : ViewNames()) agent.ExecSQL(ViewSQL(v), true, true);
 }
 

@@ -8,6 +8,7 @@
 #include "TIniFile.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -137,6 +138,9 @@ void TestLaunchConfig::kindsAndPages() {
   for (const char* name : {"pctrConfig", "shtDatabase", "lblDBType", "btnCreateDB", "btnOK", "btnCancel", "edtDBFile"})
     QVERIFY2(w->findChild<QWidget*>(QLatin1String(name)), name);
   QVERIFY(w->findChild<QPushButton*>(u"btnOK"_qs)->isDefault());
+  for (QWidget* c : w->findChildren<QWidget*>())
+    if (qobject_cast<QLabel*>(c) || qobject_cast<QLineEdit*>(c) || qobject_cast<QPushButton*>(c))
+      QVERIFY2(!c->objectName().isEmpty() || qobject_cast<QComboBox*>(c->parentWidget()), c->metaObject()->className());
   QCOMPARE(TLaunchConfig::KindOfShownText(u"MS SQL SERVER"_qs), QXDBT_MSSQL);
   QCOMPARE(TLaunchConfig::KindOfShownText(u"whatever"_qs), QXDBT_NONE);
 }

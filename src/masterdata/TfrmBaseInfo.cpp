@@ -150,6 +150,7 @@ QString TfrmBaseInfo::GridLayoutPath() const {
 }
 
 void TfrmBaseInfo::FormShow() {
+  const int row = qMax(dbgBase->currentIndex().row(), 0);
   int w = 0;
   try {
     w = LoadGridColumns(dbgBase, GridLayoutPath());
@@ -162,6 +163,12 @@ void TfrmBaseInfo::FormShow() {
   if (w + 100 < client) client = w + 60;
   client = qMax(client, 300);
   setFixedWidth(client);
+  // the layout resets the grid's model: the current row comes back
+  if (row < dbgBase->model()->rowCount()) {
+    int column = 0;
+    while (column < dbgBase->model()->columnCount() && dbgBase->isColumnHidden(column)) ++column;
+    dbgBase->setCurrentIndex(dbgBase->model()->index(row, column));
+  }
 }
 
 void TfrmBaseInfo::showEvent(QShowEvent* event) {

@@ -505,14 +505,45 @@ bool NumberOf(const QVariant& v, double* out) {
 }
 }  // namespace
 
+TGridSortModel::TKey TGridSortModel::KeyOf(const QVariant& v) {
+  TKey k;
+  if (!v.isValid() || v.isNull()) return k;
+  double d = 0;
+  if (NumberOf(v, &d)) {
+    k.kind = 1;
+    k.number = d;
+  } else if (v.metaType().id() == QMetaType::QDateTime) {
+    k.kind = 2;
+    k.time = v.toDateTime();
+  } else {
+    k.kind = 3;
+    k.text = v.toString();
+  }
+  return k;
+}
+
+bool TGridSortModel::Less(const TKey& a, const TKey& b) {
+  if (a.kind == 0 || b.kind == 0) return a.kind == 0 && b.kind != 0;
+  if (a.kind == 1 && b.kind == 1) return a.number < b.number;
+  if (a.kind == 2 && b.kind == 2) return a.time < b.time;
+  const QString x = a.kind == 3 ? a.text : a.kind == 1 ? QString::number(a.number, 'g', 15) : a.time.toString(Qt::ISODate);
+  const QString y = b.kind == 3 ? b.text : b.kind == 1 ? QString::number(b.number, 'g', 15) : b.time.toString(Qt::ISODate);
+  return x < y;
+}
+
+void TGridSortModel::sort(int column, Qt::SortOrder order) {
+  QAbstractItemModel* src = sourceModel();
+  FKeys.clear();
+  if (src && column >= 0 && column < src->columnCount()) {
+    const int rows = src->rowCount();
+    FKeys.reserve(rows);
+    for (int r = 0; r < rows; ++r) FKeys.append(KeyOf(src->index(r, column).data(sortRole())));
+  }
+  QSortFilterProxyModel::sort(column, order);
+  FKeys.clear();
+}
+
 bool TGridSortModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-  const QVariant a = left.data(sortRole());
-  const QVariant b = right.data(sortRole());
-  const bool an = !a.isValid() || a.isNull();
-  const bool bn = !b.isValid() || b.isNull();
-  if (an || bn) return an && !bn;
-  double x = 0, y = 0;
-  if (NumberOf(a, &x) && NumberOf(b, &y)) return x < y;
-  if (a.metaType().id() == QMetaType::QDateTime && b.metaType().id() == QMetaType::QDateTime) return a.toDateTime() < b.toDateTime();
-  return a.toString() < b.toString();
+  if (left.row() < FKeys.size() && right.row() < FKeys.size()) return Less(FKeys[left.row()], FKeys[right.row()]);
+  return Less(KeyOf(left.data(sortRole())), KeyOf(right.data(sortRole())));
 }

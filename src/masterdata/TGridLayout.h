@@ -6,6 +6,7 @@
 #include <QAbstractProxyModel>
 #include <QSortFilterProxyModel>
 #include <QColor>
+#include <QDateTime>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QSet>
@@ -134,7 +135,20 @@ class TGridSortModel : public QSortFilterProxyModel {
   Q_OBJECT
 public:
   explicit TGridSortModel(QObject* parent = nullptr);
+  // Reads the column's values once, then sorts on them.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 protected:
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+  struct TKey {
+    int kind = 0;  // 0 NULL, 1 number, 2 date-time, 3 text
+    double number = 0;
+    QDateTime time;
+    QString text;
+  };
+  static TKey KeyOf(const QVariant& v);
+  static bool Less(const TKey& a, const TKey& b);
+  QList<TKey> FKeys;  // by source row, while sorting
 };

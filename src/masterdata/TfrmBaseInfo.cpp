@@ -106,7 +106,6 @@ void TfrmBaseInfo::LoadData() {
   if (!query.exec(sql))
     throw EKorvathError(QStringLiteral("错误002：SQL语句错误！\n\r") + sql + QStringLiteral("\n") + query.lastError().text());
   FSort->sort(-1);
-  dbgBase->setProperty("Tag", 0);
   dbgBase->horizontalHeader()->setSortIndicatorShown(false);
   ADOQryBase->setQuery(std::move(query));
   FetchAllRows(ADOQryBase);

@@ -313,6 +313,8 @@ void TestSchema::initialRows() {
     QCOMPARE(TPV_FormEntity(&a).GetFieldStr(TPV_FormEntity::fnFormCode(), f.formCode, TPV_FormEntity::fnFormName()), f.formName);
   }
   QVERIFY(a.GetFormGrant(u"TfrmMatRetail"_qs, 1).isEmpty());
+  // the role manager finds a form by its name: names are unique
+  QCOMPARE(a.RecordCount(u"select distinct FormName from PV_Form"_qs), RightsForms().size());
   QCOMPARE(a.GetFieldStr(u"select RoleName from PV_Role"_qs, QString()), AdminRoleName());
   // a second operator gets nothing until a role is granted
   a.ExecSQL(u"insert into PV_Operator (OperatorName, Password) values ('张三', '1')"_qs);

@@ -2,6 +2,7 @@
 
 #include "KorvathApp.h"
 #include "KorvathError.h"
+#include "KorvathLookup.h"
 #include "KorvathUtils.h"
 #include "QXUtils.h"
 #include "TDM.h"
@@ -167,18 +168,11 @@ int TBillDocument::ResolveMovement(TDBAgent& agent) {
   return id;
 }
 
-void TBillDocument::CheckRows(TDBAgent& agent) {
+void TBillDocument::CheckRows(TDBAgent&) {
   // every row's store must be one the operator may use
   const int cStore = FDetail.FieldIndex(QStringLiteral("StoreId"));
-  for (int r = 0; r < FDetail.RecordCount(); ++r) {
-    if (FDetail.Value(r, QStringLiteral("MaterialId")).isNull()) continue;
-    const QString store = QString::number(FDetail.Value(r, cStore).toInt());
-    if (App && !App->FAuthorizedStores.contains(store)) {
-      const QString name = agent.GetFieldStr(QStringLiteral("MStore"), QStringLiteral("StoreId"), FDetail.Value(r, cStore).toInt(),
-                                             QStringLiteral("StoreName"), {}, QString());
-      throw EKorvathError(QStringLiteral("您无权操作：") + name);
-    }
-  }
+  for (int r = 0; r < FDetail.RecordCount(); ++r)
+    if (!FDetail.Value(r, QStringLiteral("MaterialId")).isNull()) CheckStoreRight(FDetail.Value(r, cStore).toInt(), true);
 }
 
 void TBillDocument::SaveData(TDBAgent& a) {

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QtTest>
 
 TMsgAnswer TScriptedMessages::Ask(const QString& t, TMsgButtons buttons) {
   records.append({QStringLiteral("question"), t});
@@ -93,4 +94,11 @@ void TTestDatabase::CloseDM() {
   if (DM == FDM) DM = nullptr;
   delete FDM;
   FDM = nullptr;
+}
+
+void TypeText(QWidget* widget, const QString& text) {
+  for (const QChar ch : text) {
+    if (ch.unicode() < 128 && ch.isPrint()) QTest::keyClick(widget, ch.toLatin1());
+    else QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+  }
 }

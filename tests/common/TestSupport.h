@@ -6,6 +6,7 @@
 #include "TMessages.h"
 
 #include <QQueue>
+#include <QWidget>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
@@ -79,3 +80,6 @@ private:
       QSKIP(qPrintable((db).skipReason()));                                       \
     }                                                                             \
   } while (0)
+
+// Types text (Chinese too) into a widget key by key, as QTest::keyClicks does for ASCII.
+void TypeText(QWidget* widget, const QString& text);

@@ -1,0 +1,27 @@
+#pragma once
+// Row entry of the bill grid without the grid: finding a material by a typed value,
+// merging a material entered twice, default price, cost and amount, the row's store
+// and the calculated columns. The bill window calls these on its detail table.
+#include "BillKinds.h"
+#include "KorvathLookup.h"
+#include "TDBAgent.h"
+#include "TMemTable.h"
+
+// Columns in which Enter looks a material up.
+bool IsMaterialLookupColumn(const QString& field);
+// The material whose column equals the typed value exactly, when exactly one does; 0 otherwise.
+int FindMaterialByColumn(TDBAgent& agent, const QString& field, const QVariant& value);
+// Adds the input amount to every other row with the same material and batch; when there
+// was one, the current row is deleted and true is returned.
+bool RepeatMatAdd(TMemTable& detail, int materialId, int batchId, int inputAmount);
+// The price a new row gets in this kind of bill (partyName: the client box).
+TCurrency DefaultRowPrice(TDBAgent& agent, const TBillKind& kind, const TMaterialInfo& info, const QString& partyName);
+// Fills the current row from a material: its columns, price, cost and (when empty) amount.
+void FillRowFromMaterial(TDBAgent& agent, TMemTable& detail, const TBillKind& kind, const TMaterialInfo& info,
+                         const QString& partyName);
+// Recomputes the calculated columns of a row (MoneySubtotal, WeightSubtotal, StoreName,
+// second unit).
+void RecalcRow(TDBAgent& agent, TMemTable& detail, int row);
+// A row without a store takes the header's store. Returns false when the header names
+// no existing store.
+bool ApplyHeaderStore(TDBAgent& agent, TMemTable& detail, const QString& headerStoreName);

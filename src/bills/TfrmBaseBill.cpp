@@ -1,0 +1,719 @@
+#include "TfrmBaseBill.h"
+
+#include "BillRows.h"
+#include "GridColumns.h"
+#include "KorvathApp.h"
+#include "KorvathError.h"
+#include "KorvathPickers.h"
+#include "QXUtils.h"
+#include "TDM.h"
+#include "TIniFile.h"
+#include "TKorvathApplication.h"
+#include "TMessages.h"
+#include "TPrintFormat.h"
+#include "TPrintSet.h"
+#include "TTreeUtils.h"
+
+#include <QAbstractItemDelegate>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+TDBAgent& Agent() {
+  if (!DM || !DM->DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
+  return *DM->DBAgent();
+}
+
+QString PlainNumber(double v) { return SqlNum(std::round(v * 10000.0) / 10000.0); }
+
+// Every cell is edited as text: numbers with any number of decimals and any size, the
+// table converting (and refusing) what was typed.
+class TBillCellDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+    auto* e = new QLineEdit(parent);
+    e->setFrame(false);
+    return e;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    const QVariant v = index.data(Qt::EditRole);
+    QString text = v.toString();
+    if (v.typeId() == QMetaType::Double) text = QString::number(v.toDouble(), 'g', 15);
+    static_cast<QLineEdit*>(editor)->setText(text);
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    const QString text = static_cast<QLineEdit*>(editor)->text().trimmed();
+    if (text == index.data(Qt::EditRole).toString()) return;
+    try {
+      model->setData(index, text, Qt::EditRole);
+    } catch (...) {
+      ShowCurrentException();
+    }
+  }
+};
+
+QLineEdit* ReadOnlyEdit(const QString& name, QWidget* parent, int width = 0) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  e->setReadOnly(true);
+  if (width > 0) e->setFixedWidth(width);
+  return e;
+}
+}  // namespace
+
+TfrmBaseBill::TfrmBaseBill(const TBillKind& kind, QWidget* parent) : QDialog(parent) {
+  FDocument = new TBillDocument(kind, this);
+  setObjectName(kind.WindowName);
+  setWindowTitle(kind.Caption);
+  BuildUi();
+  TMemTable* t = VTableDetail();
+  t->BeforePost = [this](TMemTable& table) {
+    if (ApplyHeaderStore(Agent(), table, edtStore->text())) return;
+    // the row cannot get a store: discard it and send the user to the header's store
+    const int row = table.RecNo();
+    QTimer::singleShot(0, this, [this, row] {
+      TMemTable* d = VTableDetail();
+      if (d->RecNo() == row && d->State() != TDataSetState::Browse) d->Cancel();
+      else if (row < d->RecordCount() && d->Value(row, QStringLiteral("StoreId")).isNull()) {
+        d->SetRecNo(row);
+        d->Delete();
+      }
+      edtStore->setFocus();
+    });
+    throw EKorvathError(QStringLiteral("处理仓库错误"));
+  };
+  connect(t, &TMemTable::FieldChanged, this, &TfrmBaseBill::OnFieldChanged);
+  connect(t, &TMemTable::RowDeleted, this, [this] { UpdateTotals(); });
+  connect(t, &QAbstractItemModel::modelReset, this, [this] { UpdateTotals(); });
+}
+
+TfrmBaseBill::~TfrmBaseBill() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+void TfrmBaseBill::BuildUi() {
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 6);
+  root->setSpacing(4);
+
+  tbBill = new QToolBar(this);
+  tbBill->setObjectName(QStringLiteral("tbBill"));
+  tbBill->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  auto action = [&](QAction*& a, const char* name, const char* caption, void (TfrmBaseBill::*slot)()) {
+    a = tbBill->addAction(QString::fromUtf8(caption));
+    a->setObjectName(QLatin1String(name));
+    if (QWidget* w = tbBill->widgetForAction(a)) w->setObjectName(QLatin1String(name));
+    connect(a, &QAction::triggered, this, [this, slot] { Guard([this, slot] { (this->*slot)(); }); });
+  };
+  action(tbNewBill, "tbNewBill", "开单", &TfrmBaseBill::NewBill);
+  action(tbSave, "tbSave", "保存", &TfrmBaseBill::SaveBill);
+  action(tbAccount, "tbAccount", "记账", &TfrmBaseBill::PostBill);
+  action(tbDeleteBill, "tbDeleteBill", "删除", &TfrmBaseBill::DeleteBill);
+  tbBill->addSeparator();
+  action(tbAddRow, "tbAddRow", "增行", &TfrmBaseBill::AddRow);
+  action(tbDeleteRow, "tbDeleteRow", "减行", &TfrmBaseBill::DeleteRow);
+  tbBill->addSeparator();
+  action(tbPriview, "tbPriview", "预览", &TfrmBaseBill::Preview);
+  action(tbPrint, "tbPrint", "打印", &TfrmBaseBill::PrintBill);
+  action(tbFormat, "tbFormat", "格式", &TfrmBaseBill::FormatGrid);
+  tbBill->addSeparator();
+  tbExit = tbBill->addAction(QStringLiteral(" 退出 "));
+  tbExit->setObjectName(QStringLiteral("tbExit"));
+  if (QWidget* w = tbBill->widgetForAction(tbExit)) w->setObjectName(QStringLiteral("tbExit"));
+  connect(tbExit, &QAction::triggered, this, &QDialog::close);
+  root->addWidget(tbBill);
+
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(10, 0, 10, 0);
+  root->addLayout(body, 1);
+
+  lblTitle = new QLabel(Kind().Title, this);
+  lblTitle->setObjectName(QStringLiteral("lblTitle"));
+  QFont tf = lblTitle->font();
+  tf.setPointSize(18);
+  tf.setBold(true);
+  tf.setUnderline(true);
+  lblTitle->setFont(tf);
+  lblTitle->setAlignment(Qt::AlignCenter);
+  body->addWidget(lblTitle);
+
+  FHeaderLayout = new QGridLayout;
+  FHeaderLayout->setHorizontalSpacing(6);
+  body->addLayout(FHeaderLayout);
+  auto* lblCode = new QLabel(QStringLiteral("单号："), this);
+  lblCode->setObjectName(QStringLiteral("lblBillCode"));
+  dbedtBillCode = ReadOnlyEdit(QStringLiteral("dbedtBillCode"), this);
+  dbedtBillCode->setEnabled(false);
+  auto* lblDate = new QLabel(QStringLiteral("单据日期："), this);
+  lblDate->setObjectName(QStringLiteral("lblBillDate"));
+  dbedtBillDate = new QDateEdit(this);
+  dbedtBillDate->setObjectName(QStringLiteral("dbedtBillDate"));
+  dbedtBillDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  dbedtBillDate->setCalendarPopup(true);
+  FHeaderLayout->addWidget(lblCode, 0, 0, Qt::AlignRight);
+  FHeaderLayout->addWidget(dbedtBillCode, 0, 1, 1, 2);
+  FHeaderLayout->addWidget(lblDate, 0, 3, Qt::AlignRight);
+  FHeaderLayout->addWidget(dbedtBillDate, 0, 4, 1, 2);
+  FHeaderCount = 2;
+  edtStore = AddHeaderBox(QStringLiteral("lblStore"), QStringLiteral("处理仓库："), QStringLiteral("edtStore"), QStringLiteral("btnStore"),
+                          [this] { StorePicker(); });
+  btnStore = findChild<QToolButton*>(QStringLiteral("btnStore"));
+
+  dbgDetail = new QTableView(this);
+  dbgDetail->setObjectName(QStringLiteral("dbgDetail"));
+  dbgDetail->setSelectionBehavior(QAbstractItemView::SelectItems);
+  dbgDetail->setSelectionMode(QAbstractItemView::SingleSelection);
+  dbgDetail->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  dbgDetail->verticalHeader()->setDefaultSectionSize(24);
+  dbgDetail->verticalHeader()->setFixedWidth(28);
+  FGridModel = InstallGridColumns(dbgDetail, VTableDetail());
+  dbgDetail->setItemDelegate(new TBillCellDelegate(dbgDetail));
+  body->addWidget(dbgDetail, 1);
+  connect(dbgDetail->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
+    Guard([&] {
+      if (cur.isValid() && cur.row() != VTableDetail()->RecNo()) VTableDetail()->SetRecNo(cur.row());
+    });
+    PlacePickerButtons();
+  });
+  connect(dbgDetail->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, &TfrmBaseBill::PlacePickerButtons);
+
+  btnMatSelect = new QToolButton(dbgDetail->viewport());
+  btnMatSelect->setObjectName(QStringLiteral("btnMatSelect"));
+  btnMatSelect->setText(QStringLiteral("…"));
+  btnMatSelect->setToolTip(Kind().FormClass == QLatin1String("TfrmMatIn")
+                               ? QStringLiteral("单击可以打开物料选择器\n在当前列按下回车键也可以打开物料选择器")
+                               : QStringLiteral("单击可以打开物料选择窗口\n在当前列按回车键也可以打开物料选择窗口"));
+  btnMatSelect->hide();
+  connect(btnMatSelect, &QToolButton::clicked, this, [this] { Guard([this] { MaterialPicker(); }); });
+  btnStoreSelect = new QToolButton(dbgDetail->viewport());
+  btnStoreSelect->setObjectName(QStringLiteral("btnStoreSelect"));
+  btnStoreSelect->setText(QStringLiteral("…"));
+  btnStoreSelect->hide();
+  connect(btnStoreSelect, &QToolButton::clicked, this, [this] { Guard([this] { RowStorePicker(); }); });
+
+  auto* totals = new QHBoxLayout;
+  auto* lblSum = new QLabel(QStringLiteral("合计："), this);
+  lblSum->setObjectName(QStringLiteral("lblSum"));
+  totals->addWidget(lblSum);
+  auto total = [&](QLineEdit*& e, const char* name, const char* caption) {
+    auto* l = new QLabel(QString::fromUtf8(caption), this);
+    l->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
+    e = ReadOnlyEdit(QLatin1String(name), this, 110);
+    e->setAlignment(Qt::AlignRight);
+    totals->addWidget(l);
+    totals->addWidget(e);
+  };
+  total(ledtSumAmount, "ledtSumAmount", "数量");
+  total(ledtSumMoney, "ledtSumMoney", "金额");
+  total(ledtSumWeight, "ledtSumWeight", "总重");
+  totals->addStretch(1);
+  body->addLayout(totals);
+
+  auto* footer = new QGridLayout;
+  auto* lblRemark = new QLabel(QStringLiteral("备注："), this);
+  lblRemark->setObjectName(QStringLiteral("lblRemark"));
+  dbedtRemark = new QLineEdit(this);
+  dbedtRemark->setObjectName(QStringLiteral("dbedtRemark"));
+  dbedtRemark->setMaxLength(50);
+  auto* lblOperator = new QLabel(QStringLiteral("制单："), this);
+  lblOperator->setObjectName(QStringLiteral("lblOperator"));
+  dbedtOperator = ReadOnlyEdit(QStringLiteral("dbedtOperator"), this, 120);
+  auto* lblTime = new QLabel(QStringLiteral("制单时间："), this);
+  lblTime->setObjectName(QStringLiteral("lblOperateTime"));
+  dbedtOperateTime = ReadOnlyEdit(QStringLiteral("dbedtOperateTime"), this, 150);
+  footer->addWidget(lblRemark, 0, 0);
+  footer->addWidget(dbedtRemark, 0, 1);
+  footer->addWidget(lblOperator, 0, 2);
+  footer->addWidget(dbedtOperator, 0, 3);
+  footer->addWidget(lblTime, 0, 4);
+  footer->addWidget(dbedtOperateTime, 0, 5);
+  footer->setColumnStretch(1, 1);
+  body->addLayout(footer);
+
+  connect(dbedtRemark, &QLineEdit::textEdited, this, [this] { FDocument->SetModified(); });
+  connect(dbedtBillDate, &QDateEdit::dateChanged, this, [this] { if (FShown) FDocument->SetModified(); });
+  resize(900, 600);
+}
+
+QLineEdit* TfrmBaseBill::AddHeaderBox(const QString& labelName, const QString& caption, const QString& editName,
+                                      const QString& buttonName, const std::function<void()>& picker, int maxLength) {
+  const int row = FHeaderCount / 3 + (FHeaderCount % 3 ? 0 : 0);
+  const int slot = FHeaderCount % 3;
+  ++FHeaderCount;
+  auto* label = new QLabel(caption, this);
+  label->setObjectName(labelName);
+  auto* edit = new QLineEdit(this);
+  edit->setObjectName(editName);
+  edit->setMaxLength(maxLength);
+  FHeaderLayout->addWidget(label, row, slot * 3, Qt::AlignRight);
+  FHeaderLayout->addWidget(edit, row, slot * 3 + 1);
+  if (picker) {
+    edit->setToolTip(QStringLiteral("双击或按回车键可以选择\n按回车键可以跳到一下格"));
+    auto* button = new QToolButton(this);
+    button->setObjectName(buttonName);
+    button->setText(QStringLiteral("…"));
+    FHeaderLayout->addWidget(button, row, slot * 3 + 2);
+    connect(button, &QToolButton::clicked, this, [this, picker] { Guard(picker); });
+    FPickers.append({edit, picker});
+    edit->installEventFilter(this);
+  } else {
+    edit->setToolTip(QStringLiteral("按回车键可以跳到一下格"));
+  }
+  connect(edit, &QLineEdit::textEdited, this, [this] { FDocument->SetModified(); });
+  return edit;
+}
+
+void TfrmBaseBill::Guard(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (...) {
+    ShowCurrentException();
+  }
+  UpdateTotals();
+}
+
+void TfrmBaseBill::OpenBill(TfrmBaseBill* form, int billId) {
+  form->FBillId = billId;
+  if (FormHost().runModal) FormHost().runModal(form);
+  else form->exec();
+}
+
+// ---- life cycle
+
+void TfrmBaseBill::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (FShown) return;
+  FShown = true;
+  qApp->installEventFilter(this);
+  Guard([this] {
+    LoadGridLayout();
+    if (!App || !App->FEnableFinance || Kind().Account == TBillAccount::None) tbAccount->setVisible(false);
+    LoadData();
+  });
+}
+
+void TfrmBaseBill::InitBill() {
+  const QString store = IniReadString(AppIniFile(), QStringLiteral("BillDefault"), DefaultsKey(QStringLiteral("StoreName")));
+  FDocument->InitBill(store);
+  DocumentToHeader();
+  FBillId = 0;
+  UpdateButtons();
+  if (QWidget* w = FirstHeaderBox()) w->setFocus();
+}
+
+void TfrmBaseBill::LoadData() {
+  if (FBillId > 0 && FDocument->LoadData(FBillId)) {
+    DocumentToHeader();
+    UpdateButtons();
+  } else {
+    InitBill();
+  }
+  UpdateTotals();
+}
+
+QWidget* TfrmBaseBill::FirstHeaderBox() const { return edtStore; }
+
+void TfrmBaseBill::HeaderToDocument() {
+  TBillHeader& h = FDocument->Header;
+  h.BillDate = QDateTime(dbedtBillDate->date(), QTime(0, 0));
+  h.MainRemark = dbedtRemark->text();
+  h.StoreName = edtStore->text();
+}
+
+void TfrmBaseBill::DocumentToHeader() {
+  const TBillHeader& h = FDocument->Header;
+  const bool shown = FShown;
+  FShown = false;  // setting the boxes is no user change
+  dbedtBillCode->setText(h.BillCode);
+  dbedtBillDate->setDate(h.BillDate.date());
+  dbedtRemark->setText(h.MainRemark);
+  edtStore->setText(h.StoreName);
+  dbedtOperator->setText(h.OperatorName);
+  dbedtOperateTime->setText(DateTimeToFullStr(h.CreateDate));
+  FShown = shown;
+}
+
+void TfrmBaseBill::UpdateButtons() {
+  const bool isNew = FDocument->IsNew();
+  const bool posted = !isNew && FDocument->IsPosted();
+  tbNewBill->setEnabled(!isNew);
+  tbSave->setEnabled(!posted);
+  tbAccount->setEnabled(!isNew && !posted);
+  tbDeleteBill->setEnabled(!isNew && !posted);
+}
+
+void TfrmBaseBill::NewBill() {
+  VTableDetail()->Post();
+  HeaderToDocument();
+  if (FDocument->Modified()) throw EKorvathError(QStringLiteral("单据未保存！"));
+  InitBill();
+}
+
+void TfrmBaseBill::SaveBill() {
+  CommitGridEditor();
+  VTableDetail()->Post();
+  HeaderToDocument();
+  FDocument->Save();
+  FBillId = FDocument->Header.BillId;
+  DocumentToHeader();
+  btnMatSelect->hide();
+  tbNewBill->setEnabled(true);
+  tbSave->setEnabled(false);
+  tbAccount->setEnabled(true);
+  tbDeleteBill->setEnabled(true);
+}
+
+void TfrmBaseBill::PostBill() {
+  tbNewBill->setEnabled(true);
+  FDocument->PostToAccounts();
+  tbSave->setEnabled(false);
+  tbAccount->setEnabled(false);
+  tbDeleteBill->setEnabled(false);
+}
+
+void TfrmBaseBill::DeleteBill() {
+  if (Msg().Ask(QStringLiteral("确定要删除该单据吗？"), TMsgButtons::YesNo) != TMsgAnswer::Yes) return;
+  FDocument->Delete();
+  FBillId = 0;
+  DocumentToHeader();
+  tbNewBill->setEnabled(true);
+  tbSave->setEnabled(false);
+  tbAccount->setEnabled(false);
+  tbDeleteBill->setEnabled(false);
+}
+
+bool TfrmBaseBill::CanClose() {
+  CommitGridEditor();
+  try {
+    VTableDetail()->Post();
+  } catch (...) {
+    ShowCurrentException();
+    return false;
+  }
+  HeaderToDocument();
+  TMemTable* t = VTableDetail();
+  bool anyRow = false;
+  for (int r = 0; r < t->RecordCount(); ++r)
+    if (!t->Value(r, QStringLiteral("MaterialId")).isNull()) anyRow = true;
+  if (FDocument->IsNew() && !anyRow) return true;  // nothing to keep, nothing remembered
+  if (FDocument->Modified()) {
+    switch (Msg().Ask(QStringLiteral("单据已更改，是否保存？"), TMsgButtons::YesNoCancel)) {
+      case TMsgAnswer::Cancel: return false;
+      case TMsgAnswer::Yes: Guard([this] { SaveBill(); }); return false;
+      default: break;
+    }
+  }
+  RememberDefaults();
+  return true;
+}
+
+void TfrmBaseBill::RememberDefaults() {
+  try {
+    IniWriteString(AppIniFile(), QStringLiteral("BillDefault"), DefaultsKey(QStringLiteral("StoreName")), edtStore->text());
+  } catch (const EKorvathError&) {
+    // a program folder that cannot be written keeps nothing; the bill is not affected
+  }
+}
+
+void TfrmBaseBill::closeEvent(QCloseEvent* e) {
+  if (FClosing || CanClose()) {
+    qApp->removeEventFilter(this);
+    e->accept();
+    QDialog::closeEvent(e);
+  } else {
+    e->ignore();
+  }
+}
+
+void TfrmBaseBill::reject() {
+  if (!CanClose()) return;
+  FClosing = true;
+  qApp->removeEventFilter(this);
+  QDialog::reject();
+  FClosing = false;
+}
+
+// ---- rows and totals
+
+void TfrmBaseBill::CommitGridEditor() {
+  QWidget* editor = QApplication::focusWidget();
+  if (!editor || editor == dbgDetail || editor == dbgDetail->viewport() || !dbgDetail->isAncestorOf(editor)) return;
+  Q_EMIT dbgDetail->itemDelegate()->commitData(editor);
+  Q_EMIT dbgDetail->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+int TfrmBaseBill::CurrentDetailRow() const { return VTableDetail()->RecNo(); }
+
+void TfrmBaseBill::OnFieldChanged(int row, const QString& field) {
+  static const QStringList recalc{QStringLiteral("Amount"), QStringLiteral("Price"), QStringLiteral("Weight"), QStringLiteral("StoreId"),
+                                  QStringLiteral("MaterialId")};
+  if (!recalc.contains(field)) return;
+  try {
+    RecalcRow(Agent(), *VTableDetail(), row);
+  } catch (...) {
+    ShowCurrentException();
+  }
+  UpdateTotals();
+}
+
+void TfrmBaseBill::UpdateTotals() {
+  if (!ledtSumAmount) return;
+  const TMemTable* t = VTableDetail();
+  ledtSumAmount->setText(PlainNumber(SumDataSetField(t, QStringLiteral("Amount"))));
+  ledtSumMoney->setText(PlainNumber(SumDataSetField(t, QStringLiteral("MoneySubtotal"))));
+  ledtSumWeight->setText(PlainNumber(SumDataSetField(t, QStringLiteral("WeightSubtotal"))));
+}
+
+void TfrmBaseBill::AddRow() {
+  VTableDetail()->Append();
+  FocusGridRow(VTableDetail()->RecNo());
+}
+
+void TfrmBaseBill::DeleteRow() {
+  TMemTable* t = VTableDetail();
+  if (t->IsEmpty()) return;
+  t->Delete();
+  FDocument->SetModified();
+}
+
+void TfrmBaseBill::FocusGridRow(int row) {
+  if (row < 0) return;
+  int col = 0;
+  for (int c = 0; c < FGridModel->columnCount(); ++c)
+    if (!dbgDetail->isColumnHidden(c) && dbgDetail->columnWidth(c) > 0) { col = c; break; }
+  dbgDetail->setFocus();
+  dbgDetail->setCurrentIndex(FGridModel->index(row, col));
+}
+
+QString TfrmBaseBill::GridField(int displayColumn) const { return FGridModel->FieldName(displayColumn); }
+
+void TfrmBaseBill::LoadGridLayout() {
+  try {
+    LoadGridColumns(dbgDetail, GridLayoutFile(Kind().FormClass, QStringLiteral("dbgDetail")));
+  } catch (const EKorvathError& e) {
+    Msg().Error(e.Message());
+  }
+  auto visible = [&](const char* field) {
+    const int c = FGridModel->FindColumn(QLatin1String(field));
+    return c >= 0 && !dbgDetail->isColumnHidden(c);
+  };
+  FShowGridStore = visible("StoreName");
+  FShowGridUnit2 = FGridModel->FindColumn(QStringLiteral("Unit2Amount")) >= 0 && FGridModel->FindColumn(QStringLiteral("Unit2Name")) >= 0 &&
+                   (visible("Unit2Amount") || visible("Unit2Name"));
+  ledtSumWeight->setVisible(visible("Weight"));
+  findChild<QLabel*>(QStringLiteral("ledtSumWeightLabel"))->setVisible(visible("Weight"));
+  ledtSumMoney->setVisible(visible("MoneySubtotal"));
+  findChild<QLabel*>(QStringLiteral("ledtSumMoneyLabel"))->setVisible(visible("MoneySubtotal"));
+}
+
+void TfrmBaseBill::FormatGrid() {
+  if (ShowGridFormatSetting(Kind().FormClass, QStringLiteral("dbgDetail"), this)) LoadGridLayout();
+}
+
+void TfrmBaseBill::PlacePickerButtons() {
+  const QModelIndex cur = dbgDetail->currentIndex();
+  btnMatSelect->hide();
+  btnStoreSelect->hide();
+  if (!cur.isValid()) return;
+  const QString field = GridField(cur.column());
+  QToolButton* b = nullptr;
+  if (IsMaterialLookupColumn(field) && field != QLatin1String("BatchId")) b = btnMatSelect;
+  else if (field == QLatin1String("StoreName")) b = btnStoreSelect;
+  if (!b) return;
+  const QRect r = dbgDetail->visualRect(cur);
+  b->setGeometry(r.right() - r.height() + 1, r.top(), r.height(), r.height());
+  b->show();
+  b->raise();
+}
+
+void TfrmBaseBill::GridEnter() {
+  TMemTable* t = VTableDetail();
+  TDBAgent& a = Agent();
+  if (t->State() == TDataSetState::Browse || t->IsEmpty()) {
+    MaterialPicker();
+    return;
+  }
+  const QModelIndex cur = dbgDetail->currentIndex();
+  const QString field = cur.isValid() ? GridField(cur.column()) : QString();
+  if (!IsMaterialLookupColumn(field)) return;
+  int material = 0, batch = 0;
+  if (field == QLatin1String("BatchId")) {
+    batch = t->FieldValue(QStringLiteral("BatchId")).toInt();
+    material = t->FieldValue(QStringLiteral("MaterialId")).toInt();
+  } else {
+    material = FindMaterialByColumn(a, field, t->FieldValue(field));
+    batch = t->FieldValue(QStringLiteral("BatchId")).toInt();
+  }
+  if (material < 1) {
+    MaterialPicker();
+    return;
+  }
+  TMaterialInfo info = GetMaterialInfo(material);
+  if (info.MaterialId < 1) {
+    MaterialPicker();
+    return;
+  }
+  info.BatchId = batch;
+  if (!RepeatMatAdd(*t, material, batch, App ? App->FMatInputAmount : 1)) {
+    FillRowFromMaterial(a, *t, Kind(), info, PartyText());
+    t->Post();
+  }
+  FDocument->SetModified();
+  t->Append();
+  FocusGridRow(t->RecNo());
+}
+
+void TfrmBaseBill::MaterialPicker() {
+  TMemTable* t = VTableDetail();
+  dbgDetail->setFocus();
+  const QModelIndex cur = dbgDetail->currentIndex();
+  const QString field = cur.isValid() ? GridField(cur.column()) : QStringLiteral("MaterialName");
+  const QString column = IsMaterialLookupColumn(field) && field != QLatin1String("BatchId") ? field : QStringLiteral("MaterialName");
+  const QVariant value = t->RecNo() >= 0 ? t->FieldValue(column) : QVariant();
+  const TMaterialInfo chosen = SelectMaterial(column, value);
+  if (chosen.MaterialId < 1) return;
+  if (t->IsEmpty()) t->Append();
+  if (!RepeatMatAdd(*t, chosen.MaterialId, chosen.BatchId, App ? App->FMatInputAmount : 1)) {
+    TMaterialInfo info = GetMaterialInfo(chosen.MaterialId);
+    // prices and costs as the list returned them
+    info.PurchasePrice = chosen.PurchasePrice;
+    info.StandardCost = chosen.StandardCost;
+    info.AverageCost = chosen.AverageCost;
+    info.RetailPrice = chosen.RetailPrice;
+    info.MassPrice = chosen.MassPrice;
+    info.BatchId = chosen.BatchId;
+    FillRowFromMaterial(Agent(), *t, Kind(), info, PartyText());
+    t->Post();
+  }
+  FDocument->SetModified();
+  t->Append();
+  FocusGridRow(t->RecNo());
+}
+
+void TfrmBaseBill::StorePicker() {
+  const bool tree = Agent().RecordExist(QStringLiteral("select * from MStore where TopId>0"));
+  if (tree) {
+    auto* selector = new TTreeSelector(DM->DBType(), QStringLiteral("仓库目录"), QStringLiteral("SortNum"), QStringLiteral("StoreName"),
+                                       QStringLiteral("TopId"), QStringLiteral("StoreId"), QStringLiteral("MStore"), edtStore, this);
+    selector->setObjectName(QStringLiteral("tsStore"));
+    selector->resize(180, 200);
+    selector->FCallBack = [this, selector](int id, const QString& caption) {
+      if (id > 0) {
+        edtStore->setText(caption);
+        FDocument->SetModified();
+      }
+      edtStore->setFocus();
+      selector->deleteLater();
+      PressTab();
+    };
+    selector->show();
+    return;
+  }
+  const QStringList row = SelectBaseInfo(biStore);
+  if (row.isEmpty()) return;
+  edtStore->setText(SelectionValue(row, QStringLiteral("StoreName")));
+  FDocument->SetModified();
+}
+
+void TfrmBaseBill::RowStorePicker() {
+  TMemTable* t = VTableDetail();
+  if (t->IsEmpty()) return;
+  const QStringList row = SelectBaseInfo(biStore);
+  if (row.isEmpty()) return;
+  t->SetFieldValue(QStringLiteral("StoreId"), SelectionValue(row, QStringLiteral("StoreId")).toInt());
+  FDocument->SetModified();
+}
+
+// ---- printing
+
+void TfrmBaseBill::PreparePrintReport() {
+  VTableDetail()->Post();
+  HeaderToDocument();
+  if (FDocument->Modified() || FDocument->IsNew()) throw EKorvathError(QStringLiteral("单据未保存，不能打印！"));
+  frxReport1.SetDataSource(VTableDetail());
+  auto visible = [&](const char* field) {
+    const int c = FGridModel->FindColumn(QLatin1String(field));
+    return c >= 0 && !dbgDetail->isColumnHidden(c);
+  };
+  LoadBillTemplate(frxReport1, Kind().FormClass, visible("MaterialCode"), visible("DetailRemark"), Kind().Caption);
+  FillPrintTexts();
+}
+
+void TfrmBaseBill::FillPrintTexts() {
+  const TBillHeader& h = FDocument->Header;
+  if (TPrintObject* m = frxReport1.FindText(QStringLiteral("meTitle"))) {
+    m->SetText(QStringLiteral(" ") + (App ? App->FUserName : QString()) + Kind().Caption + QStringLiteral(" "));
+    m->SetAutoWidth(true);
+  }
+  const TCurrency total = TCurrency::FromString(ledtSumMoney->text());
+  frxReport1.SetText(QStringLiteral("meBillDate"), h.BillDate.date().toString(Kind().PrintDateFormat));
+  frxReport1.SetText(QStringLiteral("meBillCode"), h.BillCode);
+  if (!Kind().PartyMemo.isEmpty()) frxReport1.SetText(Kind().PartyMemo, PartyText());
+  frxReport1.SetText(QStringLiteral("meStoreName"), edtStore->text());
+  frxReport1.SetText(QStringLiteral("meTotal"), FormatMoney(total));
+  frxReport1.SetText(QStringLiteral("meTotalGreat"), MoneyToChinese(true, total));
+  frxReport1.SetText(QStringLiteral("meOperator"), dbedtOperator->text());
+  frxReport1.SetText(QStringLiteral("meCreateDate"), dbedtOperateTime->text());
+  frxReport1.SetText(QStringLiteral("meMainRemark"), dbedtRemark->text());
+}
+
+void TfrmBaseBill::Preview() {
+  PreparePrintReport();
+  frxReport1.Preview(this);
+}
+
+void TfrmBaseBill::PrintBill() {
+  PreparePrintReport();
+  frxReport1.Print(this);
+}
+
+// ---- keyboard
+
+bool TfrmBaseBill::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick)
+    for (const auto& p : FPickers)
+      if (p.first == watched) {
+        Guard(p.second);
+        return true;
+      }
+  if (event->type() != QEvent::KeyPress || !isVisible()) return QDialog::eventFilter(watched, event);
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w || w->window() != this) return QDialog::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return QDialog::eventFilter(watched, event);
+  if (w == dbgDetail || dbgDetail->isAncestorOf(w)) {
+    if (w != dbgDetail && w != dbgDetail->viewport()) {
+      // an open cell editor: take its text first
+      Q_EMIT dbgDetail->itemDelegate()->commitData(w);
+      Q_EMIT dbgDetail->itemDelegate()->closeEditor(w, QAbstractItemDelegate::NoHint);
+    }
+    Guard([this] { GridEnter(); });
+    return true;
+  }
+  for (const auto& p : FPickers)
+    if (p.first == w && w->property("text").toString().isEmpty()) {
+      Guard(p.second);
+      return true;
+    }
+  if (qobject_cast<QLineEdit*>(w) || qobject_cast<QDateEdit*>(w) || w->inherits("QAbstractSpinBox")) {
+    focusNextChild();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}

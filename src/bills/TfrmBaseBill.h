@@ -1,0 +1,118 @@
+#pragma once
+// The bill window that every kind shares: tool bar, header, detail grid, totals; the
+// life cycle new → saved → posted; save, delete and 记账 through TBillDocument; the
+// row entry of the grid; remembered choices; printing through the template engine.
+// A kind gives its descriptor (BillKinds.h), adds its header boxes with AddHeaderBox
+// and overrides only what really differs.
+#include "BillDocument.h"
+#include "TPrintReport.h"
+
+#include <QDialog>
+#include <functional>
+
+class QAction;
+class QDateEdit;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QToolBar;
+class QToolButton;
+class TGridColumnsModel;
+
+class TfrmBaseBill : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmBaseBill(const TBillKind& kind, QWidget* parent = nullptr);
+  ~TfrmBaseBill() override;
+
+  const TBillKind& Kind() const { return FDocument->Kind(); }
+  TBillDocument* Document() const { return FDocument; }
+  TMemTable* VTableDetail() const { return FDocument->Detail(); }
+
+  int FBillId = 0;
+  bool FShowGridStore = false;
+  bool FShowGridUnit2 = false;
+
+  // Opens a stored bill modally (through the form host's modal runner).
+  static void OpenBill(TfrmBaseBill* form, int billId);
+
+  // components
+  QToolBar* tbBill = nullptr;
+  QAction *tbNewBill = nullptr, *tbSave = nullptr, *tbAccount = nullptr, *tbDeleteBill = nullptr, *tbAddRow = nullptr,
+          *tbDeleteRow = nullptr, *tbPriview = nullptr, *tbPrint = nullptr, *tbFormat = nullptr, *tbExit = nullptr;
+  QLabel* lblTitle = nullptr;
+  QLineEdit* dbedtBillCode = nullptr;
+  QDateEdit* dbedtBillDate = nullptr;
+  QLineEdit* edtStore = nullptr;
+  QToolButton* btnStore = nullptr;
+  QTableView* dbgDetail = nullptr;
+  QToolButton* btnMatSelect = nullptr;
+  QToolButton* btnStoreSelect = nullptr;
+  QLineEdit *ledtSumAmount = nullptr, *ledtSumMoney = nullptr, *ledtSumWeight = nullptr;
+  QLineEdit *dbedtRemark = nullptr, *dbedtOperator = nullptr, *dbedtOperateTime = nullptr;
+  TPrintReport frxReport1;
+
+  // commands (the tool bar's actions call these; tests may too)
+  void NewBill();
+  void SaveBill();
+  void PostBill();
+  void DeleteBill();
+  void AddRow();
+  void DeleteRow();
+  void PreparePrintReport();  // unsaved test, template, texts
+  void Preview();
+  void PrintBill();
+  void FormatGrid();
+  // Enter in the grid, and the pickers
+  void GridEnter();
+  void MaterialPicker();
+  void StorePicker();
+  void RowStorePicker();
+  void LoadGridLayout();
+  QString GridField(int displayColumn) const;
+
+protected:
+  // The kind's header boxes: label, edit (and a picker button when a picker is given).
+  QLineEdit* AddHeaderBox(const QString& labelName, const QString& caption, const QString& editName,
+                          const QString& buttonName, const std::function<void()>& picker, int maxLength = 255);
+  // Header boxes ↔ document; kinds extend them.
+  virtual void HeaderToDocument();
+  virtual void DocumentToHeader();
+  virtual void InitBill();
+  virtual void LoadData();
+  virtual void FillPrintTexts();
+  virtual void RememberDefaults();
+  virtual QWidget* FirstHeaderBox() const;
+  // The party box (vendor, client, …) the price rule reads.
+  virtual QString PartyText() const { return {}; }
+
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void reject() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  bool CanClose();
+  void UpdateButtons();
+  void UpdateTotals();
+  void PlacePickerButtons();
+  QString DefaultsKey(const QString& suffix) const { return Kind().WindowName + suffix; }
+  // Runs a command; an error is shown by the message service and the window stays as it was.
+  void Guard(const std::function<void()>& command);
+
+  QGridLayout* FHeaderLayout = nullptr;
+  int FHeaderCount = 0;
+  QList<QPair<QLineEdit*, std::function<void()>>> FPickers;
+
+private:
+  void BuildUi();
+  void OnFieldChanged(int row, const QString& field);
+  void FocusGridRow(int row);
+  void CommitGridEditor();
+  int CurrentDetailRow() const;
+
+  TBillDocument* FDocument = nullptr;
+  TGridColumnsModel* FGridModel = nullptr;
+  bool FShown = false;
+  bool FClosing = false;
+};

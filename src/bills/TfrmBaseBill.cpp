@@ -435,14 +435,17 @@ void TfrmBaseBill::closeEvent(QCloseEvent* e) {
   if (FClosing || CanClose()) {
     qApp->removeEventFilter(this);
     e->accept();
+    const bool closing = FClosing;
+    FClosing = true;  // QDialog's close handler rejects: no second question
     QDialog::closeEvent(e);
+    FClosing = closing;
   } else {
     e->ignore();
   }
 }
 
 void TfrmBaseBill::reject() {
-  if (!CanClose()) return;
+  if (!FClosing && !CanClose()) return;
   FClosing = true;
   qApp->removeEventFilter(this);
   QDialog::reject();

@@ -1,0 +1,117 @@
+// Saving a goods receipt of 200 rows through the bill document (the window's save:
+// stock lock, header, rows, average cost, code, stock) against a baseline that inserts
+// the same rows with one prepared statement in one transaction.
+#include "BillDocument.h"
+#include "StockFixture.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <benchmark/benchmark.h>
+#include <map>
+
+namespace {
+std::map<int, std::unique_ptr<TTestDatabase>> gDbs;
+
+TDBAgent* Agent(TDBType type) {
+  auto& db = gDbs[type];
+  if (!db) {
+    db = std::make_unique<TTestDatabase>(type);
+    if (!db->ok()) return nullptr;
+  }
+  TDBAgent* a = PrepareTestSchema(*db);  // DM on this database
+  if (!a) return nullptr;
+  if (a->RecordCount(QStringLiteral("select * from MStore")) == 0) {
+    FillStockFixture(*a);
+    a->ExecSQL(QStringLiteral("insert into Vendor (VendorName) values ('供应商')"));
+    TTransaction tr(*a);
+    for (int i = 0; i < 300; ++i)
+      a->ExecSQL(QStringLiteral("insert into Material (MaterialName, UnitId, AverageCost, CreatorId, CreateDate) values ('m%1', 1, 0, 1, '2026-01-01 00:00:00')").arg(i));
+    tr.Commit();
+  }
+  return a;
+}
+
+void FillRows(TMemTable& t, int rows) {
+  for (int r = 0; r < rows; ++r) {
+    t.Append();
+    t.SetFieldValue(QStringLiteral("MaterialId"), 3 + r);
+    t.SetFieldValue(QStringLiteral("StoreId"), 1 + r % 2);
+    t.SetFieldValue(QStringLiteral("Amount"), 1 + r % 7);
+    t.SetFieldValue(QStringLiteral("Price"), 2.5 + r % 3);
+    t.Post();
+  }
+}
+
+void SaveReceipt(benchmark::State& state, TDBType type) {
+  TDBAgent* a = Agent(type);
+  if (!a) { state.SkipWithError("database not available"); return; }
+  for (auto _ : state) {
+    state.PauseTiming();
+    TBillDocument doc(BillKind(QStringLiteral("TfrmMatIn")));
+    doc.InitBill(QStringLiteral("一号库"));
+    doc.Header.PartyName = QStringLiteral("供应商");
+    FillRows(*doc.Detail(), int(state.range(0)));
+    state.ResumeTiming();
+    doc.Save();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void Baseline(benchmark::State& state, TDBType type) {
+  TDBAgent* a = Agent(type);
+  if (!a) { state.SkipWithError("database not available"); return; }
+  TMemTable t;
+  MakeBillDetailTable(t);
+  FillRows(t, int(state.range(0)));
+  QSqlDatabase db = a->Connection();
+  for (auto _ : state) {
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("insert into MDocumentDetail (BillId,ItemNo,MovementId,MaterialId,StoreId,DebitCredit,VendorId,Amount,Price) values (?,?,101,?,?,'S',1,?,?)"));
+    for (int r = 0; r < t.RecordCount(); ++r) {
+      q.addBindValue(1);
+      q.addBindValue(r + 1);
+      q.addBindValue(t.Value(r, QStringLiteral("MaterialId")).toInt());
+      q.addBindValue(t.Value(r, QStringLiteral("StoreId")).toInt());
+      q.addBindValue(t.Value(r, QStringLiteral("Amount")).toDouble());
+      q.addBindValue(t.Value(r, QStringLiteral("Price")).toDouble());
+      q.exec();
+    }
+    db.commit();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+}  // namespace
+
+BENCHMARK_CAPTURE(SaveReceipt, sqlite, QXDBT_SQLITE)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Baseline, sqlite, QXDBT_SQLITE)->Arg(200)->Unit(benchmark::kMillisecond);
+
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const std::string s = "SaveReceipt/sqlite/200", b = "Baseline/sqlite/200";
+    if (times.count(s) && times.count(b) && times[b] > 0)
+      std::printf("ratio sqlite 200 rows receipt save/baseline: %.2f (target at most 5)\n", times[s] / times[b]);
+  }
+  std::map<std::string, double> times;
+};
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  InitApp();
+  App->FOprID = 1;
+  App->FAuthorizedStores = {QStringLiteral("1"), QStringLiteral("2")};
+  benchmark::Initialize(&argc, argv);
+  TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  delete DM;
+  DM = nullptr;
+  gDbs.clear();
+  return 0;
+}

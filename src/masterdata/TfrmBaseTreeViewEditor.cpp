@@ -130,6 +130,12 @@ TfrmBaseTreeViewEditor::~TfrmBaseTreeViewEditor() {
   FTVEditor = nullptr;
 }
 
+void TfrmBaseTreeViewEditor::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (FShown) Guard([this] { FTVEditor->LoadTree(0); });
+  FShown = true;
+}
+
 void TfrmBaseTreeViewEditor::tbNewClick() {
   // a node still carrying the default name blocks the next addition
   if (FTVEditor->Table().NameExists(FDefaultName)) throw EKorvathError(FDuplicateMessage);

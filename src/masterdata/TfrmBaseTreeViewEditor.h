@@ -63,6 +63,8 @@ public:
   const QString& DuplicateMessage() const { return FDuplicateMessage; }
 
 protected:
+  // A window opened again shows the table as it is now.
+  void showEvent(QShowEvent* event) override;
   TfrmBaseTreeViewEditor(const QString& caption, const QString& rootText, const QString& defaultName,
                          const QString& duplicateMessage, const QString& table, const QString& fieldId,
                          const QString& fieldName, QWidget* parent);
@@ -70,6 +72,7 @@ protected:
 private:
   QString FDefaultName;
   QString FDuplicateMessage;
+  bool FShown = false;
 };
 
 class TfrmMaterialTypeTreeEditor : public TfrmBaseTreeViewEditor {

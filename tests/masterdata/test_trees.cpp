@@ -88,6 +88,13 @@ void TestTrees::emptyTableAndInactiveRows() {
     QCOMPARE(ed.tvData->topLevelItemCount(), 1);
     QCOMPARE(ed.tvData->topLevelItem(0)->text(0), QStringLiteral("仓库目录"));
     QCOMPARE(ed.tvData->topLevelItem(0)->childCount(), 0);
+    // the window reused by the main window shows the rows added meanwhile
+    ed.show();
+    ed.hide();
+    Add("MStore", QStringLiteral("新建库"), 0, 1);
+    ed.show();
+    QCOMPARE(Names(ed.tvData->topLevelItem(0)), QStringLiteral("新建库"));
+    FAgent->ExecSQL("delete from MStore");
   }
   const int a = Add("Department", "A", 0, 1);
   const int b = Add("Department", "B", 0, 2, false);

@@ -246,8 +246,14 @@ void TBillDocument::Save() {
     Header = before;  // a new bill stays new
     throw;
   }
-  // the rows now belong to the stored bill
+  // the rows now belong to the stored bill; rows without a material were not stored
   const int cBill = FDetail.FieldIndex(QStringLiteral("BillId"));
+  const int cMat = FDetail.FieldIndex(QStringLiteral("MaterialId"));
+  for (int r = FDetail.RecordCount() - 1; r >= 0; --r) {
+    if (!FDetail.Value(r, cMat).isNull()) continue;
+    FDetail.SetRecNo(r);
+    FDetail.Delete();
+  }
   for (int r = 0; r < FDetail.RecordCount(); ++r) FDetail.SetValue(r, cBill, Header.BillId);
   FSavedHeader = Header;
   FModified = false;

@@ -84,13 +84,14 @@ TfrmBaseBill::TfrmBaseBill(const TBillKind& kind, QWidget* parent) : QDialog(par
   BuildUi();
   TMemTable* t = VTableDetail();
   t->BeforePost = [this](TMemTable& table) {
+    if (table.FieldIsNull(QStringLiteral("MaterialId")) && table.FieldIsNull(QStringLiteral("StoreId"))) return;  // an untouched row
     if (ApplyHeaderStore(Agent(), table, edtStore->text())) return;
     // the row cannot get a store: discard it and send the user to the header's store
     const int row = table.RecNo();
     QTimer::singleShot(0, this, [this, row] {
       TMemTable* d = VTableDetail();
       if (d->RecNo() == row && d->State() != TDataSetState::Browse) d->Cancel();
-      else if (row < d->RecordCount() && d->Value(row, QStringLiteral("StoreId")).isNull()) {
+      if (row < d->RecordCount() && d->Value(row, QStringLiteral("StoreId")).isNull()) {
         d->SetRecNo(row);
         d->Delete();
       }
@@ -248,7 +249,7 @@ void TfrmBaseBill::BuildUi() {
 
   connect(dbedtRemark, &QLineEdit::textEdited, this, [this] { FDocument->SetModified(); });
   connect(dbedtBillDate, &QDateEdit::dateChanged, this, [this] { if (FShown) FDocument->SetModified(); });
-  resize(900, 600);
+  resize(1000, 620);
 }
 
 QLineEdit* TfrmBaseBill::AddHeaderBox(const QString& labelName, const QString& caption, const QString& editName,

@@ -10,6 +10,16 @@
 
 #include <QToolButton>
 
+// With KORVATH_SNAPSHOT_DIR set, the windows are saved as pictures and their print-outs
+// as PDF files there, to be looked at.
+static void Snapshot(TfrmBaseBill& w, const QString& name) {
+  const QString dir = qEnvironmentVariable("KORVATH_SNAPSHOT_DIR");
+  if (dir.isEmpty()) return;
+  w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+  w.PreparePrintReport();
+  w.frxReport1.ExportPdf(dir + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+}
+
 class RoadOfOneBill : public QObject {
   Q_OBJECT
 private Q_SLOTS:
@@ -96,6 +106,7 @@ void RoadOfOneBill::receiptThenIssue() {
 
     w.tbSave->trigger();
     QCOMPARE(FMsgs->Texts(QStringLiteral("error")), QStringList());
+    Snapshot(w, QStringLiteral("matin"));
     billId = w.Document()->Header.BillId;
     QVERIFY(billId > 0);
     QCOMPARE(w.dbedtBillCode->text(), QStringLiteral("JC") + PadLeftZero(billId, 8));
@@ -159,6 +170,7 @@ void RoadOfOneBill::receiptThenIssue() {
     w.tbSave->trigger();
     QCOMPARE(FMsgs->Texts(QStringLiteral("error")), QStringList());
     QVERIFY(w.dbedtBillCode->text().startsWith(QStringLiteral("CC")));
+    Snapshot(w, QStringLiteral("matout"));
     QCOMPARE(StockOnHand(*A, 1, 1, 0), 7.0);
     w.tbAccount->trigger();
     QCOMPARE(A->GetFieldDou(QStringLiteral("select ReceivableMoney from FReceivable"), -1), 21.0);

@@ -31,16 +31,23 @@ int FindMaterialByColumn(TDBAgent& agent, const QString& field, const QVariant& 
   return rows.size() == 1 ? rows.first().name.toInt() : 0;
 }
 
-bool RepeatMatAdd(TMemTable& detail, int materialId, int batchId, int inputAmount) {
+int RowStoreId(TDBAgent& agent, const TMemTable& detail, const QString& headerStoreName) {
+  if (!detail.FieldIsNull(QStringLiteral("StoreId"))) return detail.FieldValue(QStringLiteral("StoreId")).toInt();
+  return agent.GetFieldInt(QStringLiteral("MStore"), QStringLiteral("StoreName"), headerStoreName, QStringLiteral("StoreId"), {}, 0);
+}
+
+bool RepeatMatAdd(TMemTable& detail, int materialId, int batchId, int storeId, int inputAmount) {
   if (detail.IsEmpty()) return false;
   detail.Post();
   const int current = detail.RecNo();
   const int cMat = Col(detail, "MaterialId"), cBatch = Col(detail, "BatchId"), cAmount = Col(detail, "Amount");
+  const int cStore = Col(detail, "StoreId");
   bool found = false;
   for (int r = 0; r < detail.RecordCount(); ++r) {
     if (r == current) continue;
     if (detail.Value(r, cMat).toInt() != materialId || detail.Value(r, cMat).isNull()) continue;
     if (cBatch >= 0 && detail.Value(r, cBatch).toInt() != batchId) continue;
+    if (cStore >= 0 && detail.Value(r, cStore).toInt() != storeId) continue;
     detail.SetRecNo(r);
     detail.SetFieldValue(QStringLiteral("Amount"), detail.Value(r, cAmount).toDouble() + inputAmount);
     detail.Post();

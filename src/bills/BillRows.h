@@ -11,9 +11,12 @@
 bool IsMaterialLookupColumn(const QString& field);
 // The material whose column equals the typed value exactly, when exactly one does; 0 otherwise.
 int FindMaterialByColumn(TDBAgent& agent, const QString& field, const QVariant& value);
-// Adds the input amount to every other row with the same material and batch; when there
-// was one, the current row is deleted and true is returned.
-bool RepeatMatAdd(TMemTable& detail, int materialId, int batchId, int inputAmount);
+// Adds the input amount to every other row with the same material, batch and store;
+// when there was one, the current row is deleted and true is returned. storeId is the
+// store the current row gets (its own, else the header's).
+bool RepeatMatAdd(TMemTable& detail, int materialId, int batchId, int storeId, int inputAmount);
+// The store a row goes to: its own, else the one the header names (0 when none).
+int RowStoreId(TDBAgent& agent, const TMemTable& detail, const QString& headerStoreName);
 // The price a new row gets in this kind of bill (partyName: the client box).
 TCurrency DefaultRowPrice(TDBAgent& agent, const TBillKind& kind, const TMaterialInfo& info, const QString& partyName);
 // Fills the current row from a material: its columns, price, cost and (when empty) amount.

@@ -574,7 +574,7 @@ void TfrmBaseBill::GridEnter() {
     return;
   }
   info.BatchId = batch;
-  if (!RepeatMatAdd(*t, material, batch, App ? App->FMatInputAmount : 1)) {
+  if (!RepeatMatAdd(*t, material, batch, RowStoreId(a, *t, edtStore->text()), App ? App->FMatInputAmount : 1)) {
     FillRowFromMaterial(a, *t, Kind(), info, PartyText());
     t->Post();
   }
@@ -593,7 +593,7 @@ void TfrmBaseBill::MaterialPicker() {
   const TMaterialInfo chosen = SelectMaterial(column, value);
   if (chosen.MaterialId < 1) return;
   if (t->IsEmpty()) t->Append();
-  if (!RepeatMatAdd(*t, chosen.MaterialId, chosen.BatchId, App ? App->FMatInputAmount : 1)) {
+  if (!RepeatMatAdd(*t, chosen.MaterialId, chosen.BatchId, RowStoreId(Agent(), *t, edtStore->text()), App ? App->FMatInputAmount : 1)) {
     TMaterialInfo info = GetMaterialInfo(chosen.MaterialId);
     // prices and costs as the list returned them
     info.PurchasePrice = chosen.PurchasePrice;

@@ -21,6 +21,7 @@ private Q_SLOTS:
   void deleteRestoresStock();
   void emptyNewBillClosesWithoutQuestion();
   void rowWithoutStoreNeedsHeaderStore();
+  void repeatedMaterialMergesPerStore();
   void printsFilledTemplate();
 
 private:
@@ -182,6 +183,30 @@ void TestBillWindows::rowWithoutStoreNeedsHeaderStore() {
   w.tbAddRow->trigger();
   TypeInCell(w, 0, QStringLiteral("MaterialCode"), QStringLiteral("A001"));
   QCOMPARE(Cell(w, 0, QStringLiteral("StoreName")), QStringLiteral("二号库"));
+  FMsgs->answers.enqueue(TMsgAnswer::No);
+  w.close();
+}
+
+void TestBillWindows::repeatedMaterialMergesPerStore() {
+  App->FMatInputAmount = 2;
+  TfrmMatIn w;
+  Open(w);
+  TypeText(w.edtStore, QStringLiteral("一号库"));
+  w.tbAddRow->trigger();
+  TypeInCell(w, 0, QStringLiteral("MaterialCode"), QStringLiteral("A001"));
+  TypeInCell(w, 1, QStringLiteral("Barcode"), QStringLiteral("690001"));
+  QCOMPARE(Cell(w, 0, QStringLiteral("Amount")), QStringLiteral("4"));  // 2 + 2
+  QCOMPARE(w.VTableDetail()->RecordCount(), 2);
+  w.edtStore->clear();
+  TypeText(w.edtStore, QStringLiteral("二号库"));
+  TypeInCell(w, 1, QStringLiteral("MaterialCode"), QStringLiteral("A001"));  // another store: a row of its own
+  QCOMPARE(w.VTableDetail()->RecordCount(), 3);
+  QCOMPARE(Cell(w, 1, QStringLiteral("StoreName")), QStringLiteral("二号库"));
+  TypeInCell(w, 2, QStringLiteral("MaterialCode"), QStringLiteral("A001"));
+  QCOMPARE(w.VTableDetail()->RecordCount(), 3);
+  QCOMPARE(Cell(w, 0, QStringLiteral("Amount")), QStringLiteral("4"));
+  QCOMPARE(Cell(w, 1, QStringLiteral("Amount")), QStringLiteral("4"));
+  QCOMPARE(w.ledtSumAmount->text(), QStringLiteral("8"));
   FMsgs->answers.enqueue(TMsgAnswer::No);
   w.close();
 }

@@ -5,7 +5,7 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 
 namespace {
 struct TFixture {
@@ -75,30 +75,10 @@ BENCHMARK_CAPTURE(Exec, mysql_agent, QXDBT_MYSQL, false);
 BENCHMARK_CAPTURE(Exec, mysql_raw, QXDBT_MYSQL, true);
 
 // Prints agent/raw ratios after the runs.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const char* op : {"Read", "Exec"})
-      for (const char* kind : {"sqlite", "mysql"}) {
-        const std::string agent = std::string(op) + "/" + kind + "_agent", raw = std::string(op) + "/" + kind + "_raw";
-        if (times.count(agent) && times.count(raw) && times[raw] > 0)
-          std::printf("ratio %s %s agent/raw: %.2f\n", op, kind, times[agent] / times[raw]);
-      }
-  }
-  std::map<std::string, double> times;
-};
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  RunBenchmarks(argc, argv, RatiosByName({"Read", "Exec"}, {"sqlite", "mysql"}, "agent", "raw"));
   for (auto& f : fixtures) {
     if (f.second) delete f.second->dm;
   }

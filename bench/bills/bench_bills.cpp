@@ -6,7 +6,8 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
+#include "DetailBaseline.h"
 #include <map>
 
 namespace {
@@ -63,22 +64,7 @@ void Baseline(benchmark::State& state, TDBType type) {
   TMemTable t;
   MakeBillDetailTable(t);
   FillRows(t, int(state.range(0)));
-  QSqlDatabase db = a->Connection();
-  for (auto _ : state) {
-    db.transaction();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("insert into MDocumentDetail (BillId,ItemNo,MovementId,MaterialId,StoreId,DebitCredit,VendorId,Amount,Price) values (?,?,101,?,?,'S',1,?,?)"));
-    for (int r = 0; r < t.RecordCount(); ++r) {
-      q.addBindValue(1);
-      q.addBindValue(r + 1);
-      q.addBindValue(t.Value(r, QStringLiteral("MaterialId")).toInt());
-      q.addBindValue(t.Value(r, QStringLiteral("StoreId")).toInt());
-      q.addBindValue(t.Value(r, QStringLiteral("Amount")).toDouble());
-      q.addBindValue(t.Value(r, QStringLiteral("Price")).toDouble());
-      q.exec();
-    }
-    db.commit();
-  }
+  for (auto _ : state) InsertDetailPrepared(a->Connection(), t);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 }  // namespace
@@ -86,30 +72,13 @@ void Baseline(benchmark::State& state, TDBType type) {
 BENCHMARK_CAPTURE(SaveReceipt, sqlite, QXDBT_SQLITE)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Baseline, sqlite, QXDBT_SQLITE)->Arg(200)->Unit(benchmark::kMillisecond);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const std::string s = "SaveReceipt/sqlite/200", b = "Baseline/sqlite/200";
-    if (times.count(s) && times.count(b) && times[b] > 0)
-      std::printf("ratio sqlite 200 rows receipt save/baseline: %.2f (target at most 5)\n", times[s] / times[b]);
-  }
-  std::map<std::string, double> times;
-};
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   InitApp();
   App->FOprID = 1;
   App->FAuthorizedStores = {QStringLiteral("1"), QStringLiteral("2")};
-  benchmark::Initialize(&argc, argv);
-  TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  RunBenchmarks(argc, argv, {{"SaveReceipt/sqlite/200", "Baseline/sqlite/200", "sqlite 200 rows receipt save/baseline (target at most 5)"}});
   delete DM;
   DM = nullptr;
   gDbs.clear();

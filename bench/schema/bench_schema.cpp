@@ -5,7 +5,7 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 #include <map>
 
 namespace {
@@ -106,31 +106,11 @@ BENCHMARK_CAPTURE(Insert, mysql_entity, QXDBT_MYSQL, false);
 BENCHMARK_CAPTURE(Insert, mysql_raw, QXDBT_MYSQL, true);
 
 // Prints entity/raw ratios after the runs.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const char* op : {"Load", "Save", "Insert"})
-      for (const char* kind : {"sqlite", "mysql"}) {
-        const std::string e = std::string(op) + "/" + kind + "_entity", r = std::string(op) + "/" + kind + "_raw";
-        if (times.count(e) && times.count(r) && times[r] > 0)
-          std::printf("ratio %s %s entity/raw: %.2f\n", op, kind, times[e] / times[r]);
-      }
-  }
-  std::map<std::string, double> times;
-};
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   TScriptedMessages messages;
-  benchmark::Initialize(&argc, argv);
-  TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  RunBenchmarks(argc, argv, RatiosByName({"Load", "Save", "Insert"}, {"sqlite", "mysql"}, "entity", "raw"));
   fixtures.clear();
   return 0;
 }

@@ -5,7 +5,8 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
+#include "DetailBaseline.h"
 #include <map>
 
 namespace {
@@ -69,22 +70,7 @@ void Baseline(benchmark::State& state, TDBType type) {
   if (!a) { state.SkipWithError("database not available"); return; }
   TMemTable t;
   MakeRows(t, int(state.range(0)));
-  QSqlDatabase db = a->Connection();
-  for (auto _ : state) {
-    db.transaction();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("insert into MDocumentDetail (BillId,ItemNo,MovementId,MaterialId,StoreId,DebitCredit,VendorId,Amount,Price) values (?,?,101,?,?,'S',1,?,?)"));
-    for (int r = 0; r < t.RecordCount(); ++r) {
-      q.addBindValue(1);
-      q.addBindValue(r + 1);
-      q.addBindValue(t.Value(r, 1).toInt());
-      q.addBindValue(t.Value(r, 0).toInt());
-      q.addBindValue(t.Value(r, 3).toDouble());
-      q.addBindValue(t.Value(r, 4).toDouble());
-      q.exec();
-    }
-    db.commit();
-  }
+  for (auto _ : state) InsertDetailPrepared(a->Connection(), t);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 }  // namespace
@@ -94,30 +80,10 @@ BENCHMARK_CAPTURE(Baseline, sqlite, QXDBT_SQLITE)->Arg(20)->Arg(200)->Unit(bench
 BENCHMARK_CAPTURE(Engine, mysql, QXDBT_MYSQL)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Baseline, mysql, QXDBT_MYSQL)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const char* kind : {"sqlite", "mysql"})
-      for (const char* rows : {"20", "200"}) {
-        const std::string e = std::string("Engine/") + kind + "/" + rows, b = std::string("Baseline/") + kind + "/" + rows;
-        if (times.count(e) && times.count(b) && times[b] > 0)
-          std::printf("ratio %s %s rows engine/baseline: %.2f\n", kind, rows, times[e] / times[b]);
-      }
-  }
-  std::map<std::string, double> times;
-};
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  RunBenchmarks(argc, argv, {{"Engine/sqlite/20", "Baseline/sqlite/20", "sqlite 20 rows engine/baseline"}, {"Engine/sqlite/200", "Baseline/sqlite/200", "sqlite 200 rows engine/baseline"}, {"Engine/mysql/20", "Baseline/mysql/20", "mysql 20 rows engine/baseline"}, {"Engine/mysql/200", "Baseline/mysql/200", "mysql 200 rows engine/baseline"}});
   gDbs.clear();
   return 0;
 }

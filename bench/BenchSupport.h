@@ -1,0 +1,51 @@
+#pragma once
+// Runs the benchmarks of one executable and prints, after them, each measured figure
+// against its raw-SQL baseline of the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+struct TBenchRatio {
+  std::string measured;  // benchmark name, e.g. "Read/sqlite_agent"
+  std::string baseline;  // e.g. "Read/sqlite_raw"
+  std::string label;     // printed before the ratio
+};
+
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+  explicit TRatioReporter(std::vector<TBenchRatio> ratios) : FRatios(std::move(ratios)) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) FTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const TBenchRatio& r : FRatios)
+      if (FTimes.count(r.measured) && FTimes.count(r.baseline) && FTimes[r.baseline] > 0)
+        std::printf("ratio %s: %.2f\n", r.label.c_str(), FTimes[r.measured] / FTimes[r.baseline]);
+  }
+
+private:
+  std::vector<TBenchRatio> FRatios;
+  std::map<std::string, double> FTimes;
+};
+
+// Every pair "<op>/<kind>_<measured>" over "<op>/<kind>_<baseline>".
+inline std::vector<TBenchRatio> RatiosByName(const std::vector<std::string>& ops, const std::vector<std::string>& kinds,
+                                             const std::string& measured, const std::string& baseline) {
+  std::vector<TBenchRatio> ratios;
+  for (const auto& op : ops)
+    for (const auto& kind : kinds)
+      ratios.push_back({op + "/" + kind + "_" + measured, op + "/" + kind + "_" + baseline, op + " " + kind + " " + measured + "/" + baseline});
+  return ratios;
+}
+
+inline void RunBenchmarks(int& argc, char** argv, const std::vector<TBenchRatio>& ratios) {
+  benchmark::Initialize(&argc, argv);
+  TRatioReporter reporter(ratios);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+}

@@ -95,3 +95,19 @@ inline void FillBillFixture(TDBAgent& a) {
 inline QString Cell(TfrmBaseBill& w, int row, const QString& field) {
   return w.VTableDetail()->Value(row, field).toString();
 }
+
+// The database and session of a bill window test: program folder with layouts and
+// templates, the whole catalogue, the fixture above, Admin logged in with both stores.
+inline TDBAgent* PrepareBillTest(TTestDatabase& db) {
+  CopyTestResources(db.Folder(), {QStringLiteral("GridFormat"), QStringLiteral("Template")});
+  InitApp();
+  TDBAgent* a = PrepareTestSchema(db);
+  if (!a) return nullptr;
+  FillBillFixture(*a);
+  App->FOprID = 1;
+  App->FOperator = QStringLiteral("Admin");
+  App->FAuthorizedStores = {QStringLiteral("1"), QStringLiteral("2")};
+  App->FEnableFinance = true;
+  App->FMatInputAmount = 1;
+  return a;
+}

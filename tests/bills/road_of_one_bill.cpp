@@ -37,16 +37,8 @@ void RoadOfOneBill::init() {
   FMsgs = std::make_unique<TScriptedMessages>();
   FDb = std::make_unique<TTestDatabase>();
   KORVATH_REQUIRE_DB(*FDb);
-  CopyTestResources(FDb->Folder(), {QStringLiteral("GridFormat"), QStringLiteral("Template")});
-  InitApp();
-  A = PrepareTestSchema(*FDb);
+  A = PrepareBillTest(*FDb);
   QVERIFY(A);
-  FillBillFixture(*A);
-  App->FOprID = 1;
-  App->FOperator = QStringLiteral("Admin");
-  App->FAuthorizedStores = {QStringLiteral("1"), QStringLiteral("2")};
-  App->FEnableFinance = true;
-  App->FMatInputAmount = 1;
 }
 
 void RoadOfOneBill::cleanup() {

@@ -45,15 +45,8 @@ void TestBillWindows::init() {
   FModal = std::make_unique<TModalAnswers>();
   FDb = std::make_unique<TTestDatabase>();
   KORVATH_REQUIRE_DB(*FDb);
-  CopyTestResources(FDb->Folder(), {QStringLiteral("GridFormat"), QStringLiteral("Template")});
-  InitApp();
-  A = PrepareTestSchema(*FDb);
+  A = PrepareBillTest(*FDb);
   QVERIFY(A);
-  FillBillFixture(*A);
-  App->FOprID = 1;
-  App->FOperator = QStringLiteral("Admin");
-  App->FAuthorizedStores = {QStringLiteral("1"), QStringLiteral("2")};
-  App->FEnableFinance = true;
   App->FUserName = QStringLiteral("甲公司");
 }
 

@@ -1,11 +1,15 @@
-// Entry routine: fixed formats, settings, the data module, then the main window.
+// Entry routine: fixed formats, settings, the main window, the login window and the
+// data module in that order; the login; then the message loop or the end.
 #include "KorvathApp.h"
+#include "KorvathEntry.h"
 #include "TDM.h"
+#include "THintWin.h"
 #include "TKorvathApplication.h"
 #include "TMessages.h"
+#include "TfrmLogin.h"
+#include "TfrmMain.h"
 
-#include <QLabel>
-#include <QMainWindow>
+#include <QPointer>
 
 int main(int argc, char** argv) {
   ApplyRegionalFormats();
@@ -14,19 +18,27 @@ int main(int argc, char** argv) {
   SetMessages(&boxes);
   SetAppPath(QCoreApplication::applicationDirPath());
   InitApp();
+  InstallHintWindow();
+  SetHintsEnabled(App->FAutoHint);
 
-  QMainWindow frmMain;
-  frmMain.setObjectName(QStringLiteral("frmMain"));
-  frmMain.setWindowTitle(QStringLiteral("Korvath"));
-  void RegisterSchemaHooks(); RegisterSchemaHooks();  // catalogue for a new SQLite file, upgrade on connecting
-  DM = new TDM();
-  auto* status = new QLabel(DM->Connected() ? QStringLiteral("数据库已连接") : QStringLiteral("数据库未连接"), &frmMain);
-  status->setAlignment(Qt::AlignCenter);
-  frmMain.setCentralWidget(status);
-  frmMain.resize(1024, 700);
-  frmMain.show();
-  const int rc = app.exec();
-  delete DM;
+  int rc = 0;
+  {
+    // the main window first: being created first, it is the application's main window
+    auto* frmMain = new TfrmMain();
+    auto* frmLogin = new TfrmLogin();
+    void RegisterSchemaHooks(); RegisterSchemaHooks();  // catalogue for a new SQLite file, upgrade on connecting
+    DM = new TDM();
+    if (EnterSession(*frmMain, *frmLogin)) rc = app.exec();
+    // the windows (and the queries they own) go before the connection
+    delete frmMain;
+    delete frmLogin;
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (!w->parentWidget()) windows << w;
+    for (const QPointer<QWidget>& w : windows) delete w.data();
+    delete DM;
+    DM = nullptr;
+  }
   SetMessages(nullptr);
   return rc;
 }

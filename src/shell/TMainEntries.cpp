@@ -217,3 +217,10 @@ TFormFactory FormFactory(const QString& className) { return Forms().value(classN
 void RegisterCommand(const QString& entryName, TEntryCommand command) { Commands().insert(entryName, std::move(command)); }
 void UnregisterCommand(const QString& entryName) { Commands().remove(entryName); }
 TEntryCommand EntryCommand(const QString& entryName) { return Commands().value(entryName); }
+
+void EnsureShellForms() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  RegisterShellForms();
+}

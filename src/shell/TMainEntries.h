@@ -104,3 +104,6 @@ TEntryCommand EntryCommand(const QString& entryName);  // empty function when no
 // Registers the windows and commands of the program's libraries (one line each, see
 // above). Called once by the first main window; calling it again registers again.
 void RegisterShellForms();
+// RegisterShellForms once per run (the main window calls it; tests call it before
+// putting stand-ins in place of real windows).
+void EnsureShellForms();

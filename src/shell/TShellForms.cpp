@@ -3,7 +3,11 @@
 #include "TMainEntries.h"
 
 #include "LaunchConfig.h"
+#include "TfrmMatIn.h"
+#include "TfrmMatOut.h"
 
 void RegisterShellForms() {
   RegisterForm<TfrmLaunchConfig>();
+  RegisterForm<TfrmMatIn>();
+  RegisterForm<TfrmMatOut>();
 }

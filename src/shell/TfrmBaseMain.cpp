@@ -27,7 +27,6 @@
 
 namespace {
 
-bool gFormsRegistered = false;
 QPointer<TfrmBaseMain> gMainWindow;
 
 // Ends a local event loop when the watched window is hidden or closed.
@@ -102,10 +101,7 @@ TfrmBaseMain::TfrmBaseMain(QWidget* parent) : QMainWindow(parent) {
   setFont(f);
   gMainWindow = this;
 
-  if (!gFormsRegistered) {
-    gFormsRegistered = true;
-    RegisterShellForms();
-  }
+  EnsureShellForms();
 
   MDIClient = new QMdiArea(this);
   MDIClient->setObjectName(QStringLiteral("MDIClient"));

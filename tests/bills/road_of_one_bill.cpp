@@ -7,6 +7,8 @@
 #include "TIniFile.h"
 #include "TfrmMatIn.h"
 #include "TfrmMatOut.h"
+#include "TLoginLogic.h"
+#include "TfrmMain.h"
 
 #include <QToolButton>
 
@@ -48,10 +50,19 @@ void RoadOfOneBill::cleanup() {
 }
 
 void RoadOfOneBill::receiptThenIssue() {
+  // Admin may use both stores
+  for (int store : {1, 2})
+    A->ExecSQL(QStringLiteral("insert into PV_StoreOperator (StoreId, OperatorId) values (%1, 1)").arg(store));
+  TfrmMain frmMain;
+  frmMain.show();
+  StartSession(QStringLiteral("Admin"), QString());
   TModalAnswers modal;
   int billId = 0;
-  {
-    TfrmMatIn w;
+  // the goods receipt from the tool bar, as a modal window
+  modal.answers << [&](QWidget* f) {
+    auto* form = qobject_cast<TfrmMatIn*>(f);
+    QVERIFY(form);
+    TfrmMatIn& w = *form;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.activateWindow();
@@ -119,7 +130,10 @@ void RoadOfOneBill::receiptThenIssue() {
     QCOMPARE(A->GetFieldDou(QStringLiteral("select PayableMoney from FPayable"), -1), 61.0);
     QVERIFY(!w.tbSave->isEnabled() && !w.tbAccount->isEnabled() && !w.tbDeleteBill->isEnabled());
     QVERIFY_THROWS_EXCEPTION(EKorvathError, w.SaveBill());  // even past the buttons, the bill refuses
-  }
+    w.close();
+  };
+  QTest::mouseClick(frmMain.ToolButton(QStringLiteral("tbMatIn")), Qt::LeftButton);
+  QVERIFY(billId > 0);
   FMsgs->Clear();
   {
     TfrmMatIn w;
@@ -144,9 +158,12 @@ void RoadOfOneBill::receiptThenIssue() {
   }
   FMsgs->Clear();
 
-  // part of the stock to a wholesale client
-  {
-    TfrmMatOut w;
+  // part of the stock to a wholesale client: the goods issue from the 仓库 menu
+  bool issued = false;
+  modal.answers << [&](QWidget* f) {
+    auto* form = qobject_cast<TfrmMatOut*>(f);
+    QVERIFY(form);
+    TfrmMatOut& w = *form;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.activateWindow();
@@ -169,7 +186,10 @@ void RoadOfOneBill::receiptThenIssue() {
     QCOMPARE(A->GetFieldInt(QStringLiteral("select ClientId from FReceivable"), 0), 2);
     QVERIFY(A->GetFieldStr(QStringLiteral("select BillCode from FReceivable"), {}).startsWith(QStringLiteral("RA")));
     w.close();
-  }
+    issued = true;
+  };
+  frmMain.Item(QStringLiteral("N22"))->trigger();
+  QVERIFY(issued);
   QVERIFY(modal.unexpected.isEmpty());
   QCOMPARE(IniReadString(AppIniFile(), QStringLiteral("BillDefault"), QStringLiteral("frmMatOutMovementName")), QStringLiteral("销售出库"));
   QCOMPARE(IniReadString(AppIniFile(), QStringLiteral("BillDefault"), QStringLiteral("frmMatInStoreName")), QStringLiteral("一号库"));

@@ -78,6 +78,7 @@ void TestMainRights::cleanup() {
 }
 
 void TestMainRights::Fake(const QString& className) {
+  EnsureShellForms();  // the real windows first, so that the stand-in replaces them
   FCreated.insert(className, 0);
   RegisterForm(className, [this, className] {
     ++FCreated[className];

@@ -5,9 +5,17 @@
 #include "LaunchConfig.h"
 #include "TfrmMatIn.h"
 #include "TfrmMatOut.h"
+#include "TfrmBaseTreeViewEditor.h"
 
 void RegisterShellForms() {
   RegisterForm<TfrmLaunchConfig>();
   RegisterForm<TfrmMatIn>();
   RegisterForm<TfrmMatOut>();
+  // the tree editors, after 基本资料 in the 系统 menu, open without the rights check
+  AddMainEntry(FormEntry("miMaterialTypeTree", "N7", "类型管理", "TfrmMaterialTypeTreeEditor", TOpenHow::Modal, false), QStringLiteral("N71"));
+  AddMainEntry(FormEntry("miDepartmentTree", "N7", "部门管理", "TfrmDepartmentTreeEditor", TOpenHow::Modal, false), QStringLiteral("miMaterialTypeTree"));
+  AddMainEntry(FormEntry("miStoreTree", "N7", "仓库管理", "TfrmStoreTreeEditor", TOpenHow::Modal, false), QStringLiteral("miDepartmentTree"));
+  RegisterForm<TfrmMaterialTypeTreeEditor>();
+  RegisterForm<TfrmDepartmentTreeEditor>();
+  RegisterForm<TfrmStoreTreeEditor>();
 }

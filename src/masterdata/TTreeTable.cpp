@@ -1,6 +1,7 @@
 #include "TTreeTable.h"
 
 #include "Entities.h"
+#include "KorvathApp.h"
 #include "KorvathError.h"
 #include "TDBAgent.h"
 #include "TDM.h"
@@ -93,7 +94,14 @@ int TTreeTable::Insert(int parentId, const QString& name) {
                     .arg(FTableName, FFieldTopId, FFieldName, FFieldSortNum, SqlNum(parentId), QuotedStr(name),
                          SqlNum(sortNum), SqlNum(1)));
   const int id = agent.GetIdentity();
+  // a store is the creating operator's to use at once, as with the store editor
+  const bool store = FTableName.compare(TMStoreEntity::tn(), Qt::CaseInsensitive) == 0 && App && App->FOprID > 0;
+  if (store)
+    agent.ExecSQL(QStringLiteral("insert into %1 (%2, %3) values (%4, %5)")
+                      .arg(TPV_StoreOperatorEntity::tn(), TPV_StoreOperatorEntity::fnStoreId(), TPV_StoreOperatorEntity::fnOperatorId(),
+                           SqlNum(id), SqlNum(App->FOprID)));
   tr.Commit();
+  if (store) App->FAuthorizedStores.append(QString::number(id));
   return id;
 }
 

@@ -2,6 +2,7 @@
 // SQLite and MariaDB.
 #include "KorvathError.h"
 #include "SchemaSupport.h"
+#include "TTreeTable.h"
 #include "TTreeUtils.h"
 #include "TfrmBaseTreeViewEditor.h"
 
@@ -17,6 +18,7 @@ private Q_SLOTS:
   void cleanupTestCase();
   void init();
   void cleanup();
+  void newStoreBelongsToItsCreator();
   void emptyTableAndInactiveRows();
   void addRenameAndDuplicates();
   void renameInPlace();
@@ -115,6 +117,20 @@ void TestTrees::emptyTableAndInactiveRows() {
   QCOMPARE(ed.FTVEditor->GetRootText(Node(ed, "E")), QStringLiteral("部门目录"));
   QCOMPARE(NodeData(Node(ed, "D")).Index, d);
   QCOMPARE(ed.FTVEditor->GetSelectedNodeIndex(), -1);
+}
+
+void TestTrees::newStoreBelongsToItsCreator() {
+  InitApp();
+  App->FOprID = 1;
+  TTreeTable stores(FAgent, QStringLiteral("MStore"), QStringLiteral("StoreId"), QStringLiteral("StoreName"), QStringLiteral("TopId"),
+                    QStringLiteral("SortNum"));
+  const int id = stores.Insert(0, QStringLiteral("一号库"));
+  QCOMPARE(Int(QStringLiteral("select count(*) from PV_StoreOperator where StoreId=%1 and OperatorId=1").arg(id)), 1);
+  QVERIFY(App->FAuthorizedStores.contains(QString::number(id)));
+  TTreeTable types(FAgent, QStringLiteral("MPType"), QStringLiteral("TypeId"), QStringLiteral("TypeName"), QStringLiteral("TopId"),
+                   QStringLiteral("SortNum"));
+  types.Insert(0, QStringLiteral("五金"));
+  QCOMPARE(Int("select count(*) from PV_StoreOperator"), 1);
 }
 
 void TestTrees::addRenameAndDuplicates() {

@@ -281,11 +281,7 @@ QLineEdit* TfrmBaseBill::AddHeaderBox(const QString& labelName, const QString& c
 }
 
 void TfrmBaseBill::Guard(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (...) {
-    ShowCurrentException();
-  }
+  ::Guard(command);
   UpdateTotals();
 }
 

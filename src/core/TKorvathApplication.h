@@ -17,6 +17,16 @@ public:
 void ShowException(const std::exception& e);
 void ShowCurrentException();
 
+// Runs a command of a window: an exception is shown, and the window goes on.
+template <class F>
+void Guard(F&& command) {
+  try {
+    command();
+  } catch (...) {
+    ShowCurrentException();
+  }
+}
+
 // Message boxes, file dialogs and the desktop's handler.
 class TBoxMessages final : public TMessages {
 public:

@@ -24,16 +24,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-template <class F>
-void Guard(F&& f) {
-  try {
-    f();
-  } catch (...) {
-    ShowCurrentException();
-  }
-}
-}  // namespace
 
 TfrmBaseInfo::TfrmBaseInfo(const QString& filter, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmBaseInfo"));

@@ -12,16 +12,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace {
-template <class F>
-void Guard(F&& f) {
-  try {
-    f();
-  } catch (...) {
-    ShowCurrentException();
-  }
-}
-}  // namespace
 
 void TEditorTree::dragEnterEvent(QDragEnterEvent* event) {
   if (event->source() == this) QTreeWidget::dragEnterEvent(event);

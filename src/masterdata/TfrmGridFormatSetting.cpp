@@ -20,15 +20,6 @@ namespace {
 constexpr int kBoolFirst = 4;  // 是否显示, 右对齐, 只读
 bool IsBoolColumn(int c) { return c >= kBoolFirst && c <= 6; }
 const QColor kFixedColor(236, 233, 216);
-
-template <class F>
-void Guard(F&& f) {
-  try {
-    f();
-  } catch (...) {
-    ShowCurrentException();
-  }
-}
 }  // namespace
 
 QString TBoolCellDelegate::Toggled(const QString& text) {

@@ -401,17 +401,17 @@ void TBaseEntity::CopyCurrentRow() {
 }
 
 bool TBaseEntity::Load(int AId) {
-  TDBAgent& a = Agent();
   const QStringList keys = FMeta->Keys();
   if (keys.isEmpty()) return false;
-  const QString sql = QStringLiteral("select * from %1 where %2=%3").arg(FMeta->TableName(), keys.first()).arg(AId);
-  if (!a.RecordExist(sql, true)) {
-    a.Query().finish();
-    return false;
-  }
-  CopyCurrentRow();
+  return LoadFirstRow(QStringLiteral("select * from %1 where %2=%3").arg(FMeta->TableName(), keys.first()).arg(AId));
+}
+
+bool TBaseEntity::LoadFirstRow(const QString& sql) {
+  TDBAgent& a = Agent();
+  const bool found = a.RecordExist(sql, true);
+  if (found) CopyCurrentRow();
   a.Query().finish();
-  return true;
+  return found;
 }
 
 bool TBaseEntity::Load(const QString& AField, const QVariant& AValue) {
@@ -419,15 +419,7 @@ bool TBaseEntity::Load(const QString& AField, const QVariant& AValue) {
 }
 
 bool TBaseEntity::Load(const QStringList& ArrField, const QVariantList& ArrValue) {
-  TDBAgent& a = Agent();
-  const QString sql = SelectWhereSQL(ArrField, ArrValue, a.DBType());
-  if (!a.RecordExist(sql, true)) {
-    a.Query().finish();
-    return false;
-  }
-  CopyCurrentRow();
-  a.Query().finish();
-  return true;
+  return LoadFirstRow(SelectWhereSQL(ArrField, ArrValue, Agent().DBType()));
 }
 
 bool TBaseEntity::Exist(const QString& AField, const QVariant& AValue) {

@@ -182,6 +182,8 @@ private:
   QString WriteText(int index) const;  // value text as written to the database
   QString KeyCondition(TDBType kind, const QString& joiner) const;
   void CopyCurrentRow();
+  // Copies the first row of the statement; false (values unchanged) when there is none.
+  bool LoadFirstRow(const QString& sql);
 
   TDBAgent* FDBAgent = nullptr;
   const TEntityMeta* FMeta = nullptr;

@@ -1,5 +1,6 @@
 // Entry routine: fixed formats, settings, the main window, the login window and the
 // data module in that order; the login; then the message loop or the end.
+#include "DatabaseObjects.h"
 #include "KorvathApp.h"
 #include "KorvathEntry.h"
 #include "TDM.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
     // the main window first: being created first, it is the application's main window
     auto* frmMain = new TfrmMain();
     auto* frmLogin = new TfrmLogin();
-    void RegisterSchemaHooks(); RegisterSchemaHooks();  // catalogue for a new SQLite file, upgrade on connecting
+    RegisterSchemaHooks();  // catalogue for a new SQLite file, upgrade on connecting
     DM = new TDM();
     if (EnterSession(*frmMain, *frmLogin)) rc = app.exec();
     // the windows (and the queries they own) go before the connection

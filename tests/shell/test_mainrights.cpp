@@ -44,6 +44,8 @@ private Q_SLOTS:
 
 private:
   void Fake(const QString& className);
+  // Shows the main window with modal windows recorded instead of run, "clerk" logged in.
+  void ShowMainAsClerk(TfrmMain& w);
   int OperatorId(const QString& name) { return OperatorIdOf(name); }
 
   std::unique_ptr<TScriptedMessages> FMsgs;
@@ -75,6 +77,17 @@ void TestMainRights::cleanup() {
   A = nullptr;
   FDb.reset();
   FMsgs.reset();
+}
+
+void TestMainRights::ShowMainAsClerk(TfrmMain& w) {
+  TFormHost host = FormHost();
+  host.runModal = [this](QWidget* f) {
+    FModal << QString::fromLatin1(f->metaObject()->className());
+    return 0;
+  };
+  SetFormHost(host);
+  w.show();
+  StartSession(QStringLiteral("clerk"), QString());
 }
 
 void TestMainRights::Fake(const QString& className) {
@@ -110,14 +123,7 @@ void TestMainRights::refusedWithoutOpenRight() {
   Fake(QStringLiteral("TfrmMatIn"));
   Fake(QStringLiteral("TfrmMatOutReport"));
   TfrmMain w;
-  TFormHost host = FormHost();
-  host.runModal = [this](QWidget* f) {
-    FModal << QString::fromLatin1(f->metaObject()->className());
-    return 0;
-  };
-  SetFormHost(host);
-  w.show();
-  StartSession(QStringLiteral("clerk"), QString());
+  ShowMainAsClerk(w);
 
   // menu item and tool button alike: the exact refusal and no window
   w.Item(QStringLiteral("N21"))->trigger();
@@ -161,14 +167,7 @@ void TestMainRights::entriesWithoutCheckOpenForEveryone() {
     Fake(QLatin1String(c));
   App->FEnableFinance = true;
   TfrmMain w;
-  TFormHost host = FormHost();
-  host.runModal = [this](QWidget* f) {
-    FModal << QString::fromLatin1(f->metaObject()->className());
-    return 0;
-  };
-  SetFormHost(host);
-  w.show();
-  StartSession(QStringLiteral("clerk"), QString());
+  ShowMainAsClerk(w);
   QVERIFY(App->FOprID > 0);
 
   QTest::mouseClick(w.ToolButton(QStringLiteral("tbMatRetail")), Qt::LeftButton);

@@ -43,8 +43,9 @@ void TDBAgent::SetQuerySQLText(const QString& sql) {
   FSQL = sql;
 }
 
-void TDBAgent::Fail(const QString& sql, bool showMsg) {
-  const QString dbText = FQuery.lastError().text();
+void TDBAgent::Fail(const QString& sql, bool showMsg) { Fail(FQuery.lastError().text(), sql, showMsg); }
+
+void TDBAgent::Fail(const QString& dbText, const QString& sql, bool showMsg) {
   if (showMsg) Msg().Error(QStringLiteral("错误002：SQL语句错误！") + QStringLiteral("\n\r") + sql);
   throw ESqlError(dbText.isEmpty() ? QStringLiteral("SQL语句错误") : dbText, sql);
 }
@@ -53,6 +54,17 @@ void TDBAgent::Open(const QString& sql, bool showMsg, bool forwardOnly) {
   SetQuerySQLText(sql);
   FQuery.setForwardOnly(forwardOnly);
   if (!FQuery.exec(sql)) Fail(sql, showMsg);
+}
+
+QList<QSqlRecord> TDBAgent::ReadRows(const QString& sql, bool showMsg) {
+  QList<QSqlRecord> rows;
+  {
+    QSqlQuery q(FConnection);
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) Fail(q.lastError().text(), sql, showMsg);
+    while (q.next()) rows.append(q.record());
+  }
+  return rows;
 }
 
 bool TDBAgent::RecordExist(const QString& sql, bool showMsg) {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 
@@ -72,6 +73,11 @@ public:
   void LoadCombox(const QString& sql, QComboBox* box);
   void LoadListBox(const QString& sql, QListWidget* box);
 
+  // Every row of a statement, read to the end on a query of its own, so no read stays
+  // open on the connection afterwards (SQLite cannot begin a write while one is).
+  // A failure shows the error box and throws ESqlError.
+  QList<QSqlRecord> ReadRows(const QString& sql, bool showMsg = true);
+
   QStringList GetFormGrant(const QString& formClass, int oprId);
 
   bool ExecSQL(const QString& sql, bool raiseException = true, bool showMsg = true);
@@ -90,6 +96,7 @@ public:
 private:
   void Open(const QString& sql, bool showMsg, bool forwardOnly);  // runs a statement that returns rows
   [[noreturn]] void Fail(const QString& sql, bool showMsg);
+  [[noreturn]] void Fail(const QString& dbText, const QString& sql, bool showMsg);
 
   TDBType FDBType;
   QSqlDatabase FConnection;

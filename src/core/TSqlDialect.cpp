@@ -30,6 +30,18 @@ QString TSqlDialect::DateRange(const QString& field, const QDate& from, const QD
          DateLiteral(to.addDays(1));
 }
 
+QString TSqlDialect::ContainsLike(const QString& expr, const QString& text) const {
+  // '!' as the escape character: unlike '\\' it means the same with and without
+  // NO_BACKSLASH_ESCAPES, and SQL Server's '[' classes are neutralised as well.
+  QString escaped;
+  escaped.reserve(text.size() + 4);
+  for (QChar c : text) {
+    if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('[')) escaped += QLatin1Char('!');
+    escaped += c;
+  }
+  return expr + QStringLiteral(" LIKE ") + QuotedStr(QLatin1Char('%') + escaped + QLatin1Char('%')) + QStringLiteral(" ESCAPE '!'");
+}
+
 QStringList TSqlDialect::BeginStatements(bool, const QString&) const { return {}; }
 QStringList TSqlDialect::ReleaseStatements(bool, const QString&) const { return {}; }
 
@@ -67,6 +79,18 @@ public:
   QString QuoteIdent(const QString& n) const override { return QLatin1Char('[') + n + QLatin1Char(']'); }
   QString ColumnType(const QString& t, int size) const override { return CommonType(t, size, "Currency", "Float", "Bit"); }
   QString DateLiteral(const QDateTime& dt) const override { return QLatin1Char('#') + DateTimeToFullStr(dt) + QLatin1Char('#'); }
+  // Access knows no ESCAPE clause: the wildcards go into bracket classes.
+  QString ContainsLike(const QString& expr, const QString& text) const override {
+    QString escaped;
+    for (QChar c : text) {
+      if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('[') || c == QLatin1Char('*') || c == QLatin1Char('?') ||
+          c == QLatin1Char('#'))
+        escaped += QLatin1Char('[') + c + QLatin1Char(']');
+      else
+        escaped += c;
+    }
+    return expr + QStringLiteral(" LIKE ") + QuotedStr(QLatin1Char('%') + escaped + QLatin1Char('%'));
+  }
   QString YearMonth(const QString& e) const override { return QStringLiteral("Format(%1,'yyyymm')").arg(e); }
   QString TopN(const QString& s, int n) const override { return QStringLiteral("select top %1 %2").arg(n).arg(s); }
   QString IfNull(const QString& e, const QString& f) const override { return QStringLiteral("IIF(IsNull(%1),%2,%1)").arg(e, f); }

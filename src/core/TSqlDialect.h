@@ -34,6 +34,9 @@ public:
   virtual QString YearMonth(const QString& expr) const = 0;
   // "select ..." limited to n rows.
   virtual QString TopN(const QString& selectWithoutKeyword, int n) const = 0;
+  // "expr LIKE '%text%'" for text a user typed: %, _, [ and \ in the text match only
+  // themselves on every kind (an explicit escape character where the kind has one).
+  virtual QString ContainsLike(const QString& expr, const QString& text) const;
   // Expression for "value of expr, or fallback when NULL".
   virtual QString IfNull(const QString& expr, const QString& fallback) const = 0;
   // Statements that empty a table and restart its counter.

@@ -36,6 +36,12 @@ TKorvathApp::TKorvathApp() {
   FDBType = DBTypeFromName(ini.ReadString(QStringLiteral("Connection"), QStringLiteral("DBType"), QStringLiteral("QXDBT_NONE")));
   FServer = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("Server"));
   FDBName = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("Database"));
+  // the SQLite file has a key of its own, so the server's database name survives a switch;
+  // older ini files keep the file under Database
+  if (FDBType == QXDBT_SQLITE) {
+    const QString file = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("DBFile"));
+    if (!file.trimmed().isEmpty()) FDBName = file;
+  }
   FDBUser = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("User"));
   FDBPassword = ScramblePassword(ini.ReadString(QStringLiteral("Connection"), QStringLiteral("Password")), 1);
   bool ok = false;

@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 TDM* DM = nullptr;
 
@@ -63,9 +64,28 @@ QString OdbcConnectionString(const TConnectionInfo& info) {
 #else
   const QString driver = QStringLiteral("{FreeTDS}");
 #endif
-  return QStringLiteral("DRIVER=") + driver + QStringLiteral(";SERVER=") + Braced(info.server) + QStringLiteral(";DATABASE=") +
-         Braced(info.database) + QStringLiteral(";UID=") + Braced(info.user) + QStringLiteral(";PWD=") + Braced(info.password) +
+  return QStringLiteral("DRIVER=") + driver + QStringLiteral(";SERVER=") + Braced(info.server.trimmed()) +
+         QStringLiteral(";DATABASE=") + Braced(info.database.trimmed()) + QStringLiteral(";UID=") + Braced(info.user) + QStringLiteral(";PWD=") + Braced(info.password) +
          QLatin1Char(';');
+}
+
+bool ReplaceFileWithCopy(const QString& source, const QString& target) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  QSaveFile out(target);
+  out.setDirectWriteFallback(false);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  QByteArray chunk;
+  while (!(chunk = in.read(1 << 20)).isEmpty())
+    if (out.write(chunk) != chunk.size()) {
+      out.cancelWriting();
+      return false;
+    }
+  if (in.error() != QFileDevice::NoError) {
+    out.cancelWriting();
+    return false;
+  }
+  return out.commit();
 }
 
 QSqlDatabase OpenDatabaseConnection(const TConnectionInfo& info, const QString& connectionName) {
@@ -183,14 +203,16 @@ void TDM::OpenAccess() {
   const QString bak = AppFile(QStringLiteral("Korvath.bak"));
   try {
     OpenDatabaseConnection(FInfo, FConnectionName);
-    QFile::remove(bak);
-    QFile::copy(mdb, bak);
+    ReplaceFileWithCopy(mdb, bak);  // a failed refresh keeps the older spare
   } catch (const EKorvathError& e) {
     const QString m = e.Message();
     if (!m.contains(QStringLiteral("不可识别的数据库格式")) && !m.contains(QLatin1String("Unrecognized database format"), Qt::CaseInsensitive))
       return;  // other database errors are dropped: not connected
-    QFile::remove(mdb);
-    QFile::copy(bak, mdb);
+    // the damaged file stays unless a complete copy of the spare replaces it
+    if (!ReplaceFileWithCopy(bak, mdb)) {
+      Msg().Error(m);
+      return;
+    }
     try {
       OpenDatabaseConnection(FInfo, FConnectionName);
     } catch (const EKorvathError& e2) {
@@ -217,13 +239,29 @@ void TDM::OpenLookups() {
   }
 }
 
+void TDM::Disconnect() {
+  for (QSqlQueryModel* m : {ADOQryBrand, ADOQryMaterialType, ADOQryModel, ADOQryOperator, ADOQryUnit}) m->clear();
+  FDBAgent.reset();
+  FConnected = false;
+  if (QSqlDatabase::contains(FConnectionName)) {
+    {
+      QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(FConnectionName);
+  }
+}
+
 void TDM::RefreshLookups() {
   if (FConnected) OpenLookups();
 }
 
 TDM::~TDM() {
   if (DM == this) DM = nullptr;
-  for (QSqlQueryModel* m : {ADOQryBrand, ADOQryMaterialType, ADOQryModel, ADOQryOperator, ADOQryUnit}) m->clear();
+  // the lookups let go of their queries while the driver still exists (after Disconnect
+  // it is gone, and so are their queries)
+  if (QSqlDatabase::contains(FConnectionName))
+    for (QSqlQueryModel* m : {ADOQryBrand, ADOQryMaterialType, ADOQryModel, ADOQryOperator, ADOQryUnit}) m->clear();
   FDBAgent.reset();
   if (QSqlDatabase::contains(FConnectionName)) {
     {
@@ -240,8 +278,7 @@ TDM::~TDM() {
       OpenDatabaseConnection(FInfo, FConnectionName + QStringLiteral("_bak"));
       QSqlDatabase::database(FConnectionName + QStringLiteral("_bak"), false).close();
       QSqlDatabase::removeDatabase(FConnectionName + QStringLiteral("_bak"));
-      QFile::remove(bak);
-      QFile::copy(mdb, bak);
+      ReplaceFileWithCopy(mdb, bak);
     } catch (...) {
     }
   }

@@ -27,6 +27,10 @@ QSqlDatabase OpenDatabaseConnection(const TConnectionInfo& info, const QString& 
 QString OdbcConnectionString(const TConnectionInfo& info);
 // The SQLite file of a connection: absolute as given, else in the program folder.
 QString SQLiteFilePath(const QString& database);
+// Copies a file over another through a temporary file beside the target, so the target
+// is either left as it was or replaced by a complete copy. False (target untouched)
+// when the source is missing or unreadable or the copy cannot be written.
+bool ReplaceFileWithCopy(const QString& source, const QString& target);
 
 class TDM : public QObject {
   Q_OBJECT
@@ -38,6 +42,9 @@ public:
   ~TDM() override;
 
   bool Connected() const { return FConnected; }
+  // Gives the connection up (an unusable database found after opening, such as one of
+  // another program): not connected from then on, as if it had never opened.
+  void Disconnect();
   TDBAgent* DBAgent() const { return FDBAgent.get(); }
   TDBType DBType() const { return FInfo.type; }
   const TConnectionInfo& Info() const { return FInfo; }

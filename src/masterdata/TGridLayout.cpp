@@ -2,6 +2,7 @@
 
 #include "KorvathApp.h"
 #include "KorvathError.h"
+#include "TListQuery.h"
 
 #include <QDir>
 #include <QFile>
@@ -296,6 +297,9 @@ void TGridColumnsModel::Remap() {
   QStringList names;
   for (int c = 0; c < n; ++c) names << SourceFieldName(src, c);
   FMap.clear();
+  FDateColumns.clear();
+  for (const TGridColumn& col : FColumns)
+    FDateColumns.append(!col.FieldName.isEmpty() && FindFieldKind(col.FieldName, QMetaType::UnknownType) == TFindFieldKind::DateTime);
   for (const TGridColumn& col : FColumns) {
     int found = names.indexOf(col.FieldName);
     if (found < 0 && !col.FieldName.isEmpty())
@@ -454,7 +458,26 @@ QVariant TGridColumnsModel::data(const QModelIndex& idx, int role) const {
     if (role == Qt::DisplayRole) return {};
   }
   if (role == Qt::BackgroundRole) return {};
+  if (role == Qt::DisplayRole) return DisplayText(s.data(Qt::DisplayRole), FDateColumns.value(idx.column()));
   return s.data(role);
+}
+
+QVariant TGridColumnsModel::DisplayText(const QVariant& value, bool dateColumn) {
+  // Dates in the program's fixed format whatever the driver hands over: MariaDB gives
+  // QDateTime/QDate, SQLite the stored text "yyyy-MM-dd hh:mm:ss". The time shows only
+  // where the value has one.
+  if (value.isNull()) return value;
+  switch (value.typeId()) {
+    case QMetaType::QDateTime: return DateTimeToStr(value.toDateTime());
+    case QMetaType::QDate: return DateToStr(value.toDate());
+    case QMetaType::QString:
+      if (dateColumn) {
+        const QDateTime dt = StrToDateTime(value.toString());
+        if (dt.isValid()) return DateTimeToStr(dt);
+      }
+      return value;
+    default: return value;
+  }
 }
 
 bool TGridColumnsModel::setData(const QModelIndex& idx, const QVariant& value, int role) {

@@ -90,6 +90,9 @@ public:
   int VisibleWidth() const;
 
   void SetBooleanFields(const QSet<QString>& fields);
+  // The shown text of a value: dates and date texts of a date column in the fixed
+  // format ("yyyy-MM-dd", with " hh:mm:ss" only when the time is not midnight).
+  static QVariant DisplayText(const QVariant& value, bool dateColumn);
 
   QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
   QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
@@ -120,6 +123,7 @@ private:
 
   QList<TGridColumn> FColumns;  // in automatic mode: mirrors the source
   QList<int> FMap;
+  QList<bool> FDateColumns;  // fields that the catalogue types as date-time
   bool FAuto = true;
   QSet<QString> FBooleanFields;
   QList<QPersistentModelIndex> FLayoutSource;

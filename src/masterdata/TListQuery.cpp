@@ -82,7 +82,7 @@ QString ConvertOperator(const QString& name) {
   return i < 0 ? QString() : ops[i];
 }
 
-QString BuildFindFilter(const QList<TFindTerm>& terms) {
+QString BuildFindFilter(const QList<TFindTerm>& terms, const TSqlDialect& dialect) {
   static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
   QStringList parts;
   for (const TFindTerm& t : terms) {
@@ -90,7 +90,7 @@ QString BuildFindFilter(const QList<TFindTerm>& terms) {
     const QString op = ConvertOperator(t.op);
     if (op.isEmpty()) break;
     if (op == QLatin1String("%")) {
-      parts << t.field + QStringLiteral(" like ") + QuotedStr(QLatin1Char('%') + t.value + QLatin1Char('%'));
+      parts << dialect.ContainsLike(t.field, t.value);
       continue;
     }
     switch (t.kind) {

@@ -33,7 +33,9 @@ struct TFindTerm {
   bool Complete() const { return !field.isEmpty() && !op.isEmpty() && !value.isEmpty(); }
 };
 
+class TSqlDialect;
 // The condition of the rows in order, up to the first incomplete row, joined with
-// " and ". Texts and dates are quoted; a number or Boolean column refuses a value that
-// is none (EKorvathError "“<title>”的值必须是数字！" / "…必须是是或否！").
-QString BuildFindFilter(const QList<TFindTerm>& terms);
+// " and ". Texts and dates are quoted; 包含 is the dialect's LIKE for typed text (%, _
+// and \ match only themselves); a number or Boolean column refuses a value that is
+// none (EKorvathError "“<title>”的值必须是数字！" / "…必须是是或否！").
+QString BuildFindFilter(const QList<TFindTerm>& terms, const TSqlDialect& dialect);

@@ -3,7 +3,10 @@
 #include "KorvathError.h"
 #include "TGridLayout.h"
 #include "TKorvathApplication.h"
+#include "TDM.h"
+#include "TListRows.h"
 #include "TMemTable.h"
+#include "TSqlDialect.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>
@@ -29,6 +32,11 @@ namespace {
 int QueryMetaType(QTableView* grid, const QString& field) {
   const QAbstractItemModel* m = grid->model();
   while (m) {
+    if (auto* rows = qobject_cast<const TListRowsModel*>(m)) {
+      const QSqlRecord& rec = rows->record();
+      const int i = rows->FieldIndex(field);
+      return i < 0 ? QMetaType::UnknownType : rec.field(i).metaType().id();
+    }
     if (auto* sql = qobject_cast<const QSqlQueryModel*>(m)) {
       const QSqlRecord rec = sql->record();
       const int i = rec.indexOf(field);
@@ -84,8 +92,9 @@ void TfrmBaseFindTerm::FillFields(QTableView* grid) {
   if (!grid || !grid->model()) return;
   const QAbstractItemModel* m = grid->model();
   const auto* cols = qobject_cast<const TGridColumnsModel*>(m);
+  // the list's catalogue table: set on the grid or on a window holding it
   QString table;
-  if (grid->window()) table = grid->window()->property("KorvathTable").toString();
+  for (const QWidget* w = grid; w && table.isEmpty(); w = w->parentWidget()) table = w->property("KorvathTable").toString();
   for (int c = 0; c < m->columnCount(); ++c) {
     if (grid->isColumnHidden(c)) continue;
     const QString title = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
@@ -175,7 +184,8 @@ TfrmBaseFindTerm* TfrmBaseFindDialog::tbAddClick() {
 void TfrmBaseFindDialog::tbFindClick() {
   QList<TFindTerm> terms;
   for (const TfrmBaseFindTerm* t : FTerms) terms << t->Term();
-  FFilter = BuildFindFilter(terms);  // a refused value leaves the dialog open
+  const TSqlDialect& dialect = DM ? DM->Dialect() : TSqlDialect::For(App ? App->FDBType : QXDBT_NONE);
+  FFilter = BuildFindFilter(terms, dialect);  // a refused value leaves the dialog open
   accept();
 }
 

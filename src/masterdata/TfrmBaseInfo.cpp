@@ -5,18 +5,15 @@
 #include "TDM.h"
 #include "TGridLayout.h"
 #include "TKorvathApplication.h"
+#include "TListPanel.h"
 #include "TListQuery.h"
-#include "TfrmBaseFindDialog.h"
+#include "TListRows.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlQueryModel>
-#include <QSqlField>
 #include <QSqlRecord>
 #include <QStyle>
 #include <QTableView>
@@ -57,24 +54,16 @@ TfrmBaseInfo::TfrmBaseInfo(const QString& filter, QWidget* parent) : QDialog(par
     button->setObjectName(QString::fromLatin1(d.name));
     button->setMinimumSize(40, 35);
   }
-  connect(tbFind, &QAction::triggered, this, [this] { Guard([this] { tbFindClick(); }); });
-  connect(tbExcel, &QAction::triggered, this, [this] { Guard([this] { tbExcelClick(); }); });
-  connect(tbFormat, &QAction::triggered, this, [this] { Guard([this] { tbFormatClick(); }); });
+  connect(tbFind, &QAction::triggered, this, [this] { ListGuard([this] { tbFindClick(); }); });
+  connect(tbExcel, &QAction::triggered, this, [this] { ListGuard([this] { tbExcelClick(); }); });
+  connect(tbFormat, &QAction::triggered, this, [this] { ListGuard([this] { tbFormatClick(); }); });
 
-  dbgBase = new QTableView(this);
-  dbgBase->setObjectName(QStringLiteral("dbgBase"));
-  // the selected row: red text on grey-green
-  dbgBase->setStyleSheet(QStringLiteral("QTableView#dbgBase { selection-background-color: rgb(166,191,186); selection-color: red; }"));
-  dbgBase->verticalHeader()->setDefaultSectionSize(20);
-  dbgBase->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  dbgBase->horizontalHeader()->setSectionsClickable(true);
-  ADOQryBase = new QSqlQueryModel(this);
+  FList = new TListPanel(this, QStringLiteral("dbgBase"));
+  dbgBase = FList->Grid();
+  ADOQryBase = FList->Rows();
   ADOQryBase->setObjectName(QStringLiteral("ADOQryBase"));
-  FSort = new TGridSortModel(this);
-  FSort->setSourceModel(ADOQryBase);
-  FColumns = InstallGridColumns(dbgBase, FSort);
-  connect(dbgBase->horizontalHeader(), &QHeaderView::sectionClicked, this,
-          [this](int column) { Guard([&] { ToggleGridSort(dbgBase, column); }); });
+  FSort = FList->SortModel();
+  FColumns = FList->Columns();
 
   plBottom = new QWidget(this);
   plBottom->setObjectName(QStringLiteral("plBottom"));
@@ -84,23 +73,14 @@ TfrmBaseInfo::TfrmBaseInfo(const QString& filter, QWidget* parent) : QDialog(par
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(clbBase);
-  layout->addWidget(dbgBase, 1);
+  layout->addWidget(FList, 1);
   layout->addWidget(plBottom);
 }
 
 void TfrmBaseInfo::LoadData() {
-  const QString sql = BuildSQL(FSQLText);
-  if (!DM || !DM->Connected()) throw EKorvathError(QStringLiteral("数据库未连接！"));
-  QSqlQuery query(DM->Database());
-  query.setForwardOnly(false);
-  if (!query.exec(sql))
-    throw EKorvathError(QStringLiteral("错误002：SQL语句错误！\n\r") + sql + QStringLiteral("\n") + query.lastError().text());
-  FSort->sort(-1);
-  dbgBase->horizontalHeader()->setSortIndicatorShown(false);
-  ADOQryBase->setQuery(std::move(query));
-  FetchAllRows(ADOQryBase);
-  MarkBooleanFields();
-  if (dbgBase->model()->rowCount() > 0) dbgBase->setCurrentIndex(dbgBase->model()->index(0, 0));
+  FList->SetTable(property("KorvathTable").toString());
+  FList->FSQLText = FSQLText;
+  FList->LoadData();
 }
 
 void TfrmBaseInfo::LoadData(const QString& sqlText, const QString& caption) {
@@ -122,27 +102,17 @@ void TfrmBaseInfo::LoadData(const TSQLText& sql, const QString& caption) {
 
 void TfrmBaseInfo::RefreshData() { LoadData(); }
 
-int TfrmBaseInfo::RowCount() const { return dbgBase->model()->rowCount(); }
-
-void TfrmBaseInfo::MarkBooleanFields() {
-  QSet<QString> booleans;
-  const QSqlRecord rec = ADOQryBase->record();
-  const QString table = property("KorvathTable").toString();
-  for (int i = 0; i < rec.count(); ++i)
-    if (FindFieldKind(rec.fieldName(i), rec.field(i).metaType().id(), table) == TFindFieldKind::Boolean)
-      booleans.insert(rec.fieldName(i));
-  FColumns->SetBooleanFields(booleans);
-}
+int TfrmBaseInfo::RowCount() const { return FList->RowCount(); }
 
 QString TfrmBaseInfo::GridLayoutPath() const {
   return GridLayoutFile(QString::fromLatin1(metaObject()->className()), windowTitle());
 }
 
 void TfrmBaseInfo::FormShow() {
-  const int row = qMax(dbgBase->currentIndex().row(), 0);
+  FList->SetLayoutName(QString::fromLatin1(metaObject()->className()), windowTitle());
   int w = 0;
   try {
-    w = LoadGridColumns(dbgBase, GridLayoutPath());
+    w = FList->ApplyLayout();
   } catch (...) {
     ShowCurrentException();
     w = FColumns->VisibleWidth();
@@ -152,12 +122,6 @@ void TfrmBaseInfo::FormShow() {
   if (w + 100 < client) client = w + 60;
   client = qMax(client, 300);
   setFixedWidth(client);
-  // the layout resets the grid's model: the current row comes back
-  if (row < dbgBase->model()->rowCount()) {
-    int column = 0;
-    while (column < dbgBase->model()->columnCount() && dbgBase->isColumnHidden(column)) ++column;
-    dbgBase->setCurrentIndex(dbgBase->model()->index(row, column));
-  }
 }
 
 void TfrmBaseInfo::showEvent(QShowEvent* event) {
@@ -169,14 +133,11 @@ void TfrmBaseInfo::showEvent(QShowEvent* event) {
 }
 
 void TfrmBaseInfo::tbFindClick() {
-  FSQLText.WhereStr = RunFindDialog(dbgBase, this);
+  FSQLText.WhereStr = FList->AskFilter();
   LoadData();
 }
 
-void TfrmBaseInfo::tbExcelClick() {
-  FetchAllRows(ADOQryBase);
-  ExportGridToExcel(dbgBase, QStringLiteral("@"));
-}
+void TfrmBaseInfo::tbExcelClick() { FList->ExportToExcel(); }
 
 void TfrmBaseInfo::tbFormatClick() {
   ShowGridFormatSetting(QString::fromLatin1(metaObject()->className()), windowTitle(), this);
@@ -207,7 +168,7 @@ TfrmBaseInfoSelector::TfrmBaseInfoSelector(const QString& filter, QWidget* paren
   row->addStretch();
   row->addWidget(btnOk);
   row->addWidget(btnCancel);
-  connect(btnOk, &QPushButton::clicked, this, [this] { Guard([this] { btnOkClick(); }); });
+  connect(btnOk, &QPushButton::clicked, this, [this] { ListGuard([this] { btnOkClick(); }); });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

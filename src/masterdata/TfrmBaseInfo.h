@@ -1,6 +1,7 @@
 #pragma once
-// The list window: a tool bar and one grid showing a query kept in three parts; and the
-// selector built on it, which hands the chosen row back as "field=value" lines.
+// The list window: a tool bar over the list component (TListPanel), showing a query
+// kept in three parts; and the selector built on it, which hands the chosen row back as
+// "field=value" lines.
 #include "QXUtils.h"
 
 #include <QDialog>
@@ -8,11 +9,12 @@
 
 class QAction;
 class QPushButton;
-class QSqlQueryModel;
 class QTableView;
 class QToolBar;
 class TGridColumnsModel;
 class TGridSortModel;
+class TListPanel;
+class TListRowsModel;
 
 class TfrmBaseInfo : public QDialog {
   Q_OBJECT
@@ -22,8 +24,8 @@ public:
 
   TSQLText FSQLText;
 
-  // Composes the query from FSQLText and opens it; every row is fetched. A query that
-  // fails raises EKorvathError and leaves the list as it was.
+  // Composes the query from FSQLText and reads every row through the agent. A query
+  // that fails is shown by the agent and raises ESqlError; the list stays as it was.
   virtual void LoadData();
   // Caption, then the statement split into FSQLText, then LoadData.
   void LoadData(const QString& sqlText, const QString& caption);
@@ -52,9 +54,10 @@ public:
   QAction* tbFind = nullptr;
   QAction* tbExcel = nullptr;
   QAction* tbFormat = nullptr;
+  TListPanel* FList = nullptr;  // holds the grid and its models
   QTableView* dbgBase = nullptr;
   QWidget* plBottom = nullptr;
-  QSqlQueryModel* ADOQryBase = nullptr;
+  TListRowsModel* ADOQryBase = nullptr;
   TGridSortModel* FSort = nullptr;
   TGridColumnsModel* FColumns = nullptr;
 
@@ -62,7 +65,6 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
-  void MarkBooleanFields();
   bool FShown = false;
 };
 

@@ -3,6 +3,8 @@
 #include "TKorvathApplication.h"
 #include "TMessages.h"
 
+#include "TIniFile.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +14,15 @@ TfrmLaunchConfig::TfrmLaunchConfig(QWidget* parent) : TfrmBaseLaunchConfig(paren
   connect(btnCreateDB, &QPushButton::clicked, this, [this] { btnCreateDBClick(); });
   connect(btnCreateSQLite, &QPushButton::clicked, this, [this] { btnCreateDBClick(); });
 }
+
+namespace {
+QString ServerDatabaseName() {
+  const TIniFile ini(AppIniFile());
+  const QString file = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("DBFile"));
+  // an older ini file holds the SQLite file under Database: no server name to offer then
+  return file.trimmed().isEmpty() ? QString() : ini.ReadString(QStringLiteral("Connection"), QStringLiteral("Database"));
+}
+}  // namespace
 
 void TfrmLaunchConfig::showEvent(QShowEvent* event) {
   FormShow();
@@ -27,7 +38,8 @@ void TfrmLaunchConfig::FormShow() {
   cmbDBTypeChange();
   if (!App) return;
   edtServer->setText(App->FServer);
-  edtDatabase->setText(current == QXDBT_SQLITE ? QString() : App->FDBName);
+  // while SQLite runs, the server's database name is the one the ini file keeps
+  edtDatabase->setText(current == QXDBT_SQLITE ? ServerDatabaseName() : App->FDBName);
   edtUser->setText(App->FDBUser);
   edtPassword->setText(App->FDBPassword);
   edtDBFile->setText(current == QXDBT_SQLITE ? App->FDBName : QStringLiteral("Korvath.db"));

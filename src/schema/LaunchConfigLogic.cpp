@@ -134,7 +134,8 @@ void TLaunchConfig::SaveSettings(const TLaunchSettings& s, const QString& iniFil
     ini.WriteString(section, QStringLiteral("User"), s.user);
     ini.WriteString(section, QStringLiteral("Password"), ScramblePassword(s.password, 0));
   } else if (s.type == QXDBT_SQLITE) {
-    ini.WriteString(section, QStringLiteral("Database"), s.database);
+    // under a key of its own: the server's values stay for a later switch back
+    ini.WriteString(section, QStringLiteral("DBFile"), s.database);
   }
   ini.UpdateFile();
 }

@@ -24,7 +24,8 @@ public:
   static TDBType KindOfShownText(const QString& shown);
 
   // Writes the kind; for SQL Server and MySQL also server, database, user and the
-  // scrambled password as typed; for SQLite the file name. Other keys keep their values.
+  // scrambled password as typed; for SQLite the file name (key DBFile, so the server's
+  // Database stays). Other keys keep their values.
   static void SaveSettings(const TLaunchSettings& settings, const QString& iniFile);
 
   // The trimmed database name; throws EKorvathError when it is empty or holds anything

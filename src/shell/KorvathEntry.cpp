@@ -16,10 +16,12 @@ bool EnterSession(QWidget& frmMain, TfrmBaseLogin& frmLogin) {
     try {
       if (AutoLogin()) frmLogin.FLogined = true;
     } catch (const ESqlError&) {
-      return false;  // the agent has shown the statement
+      // the agent has shown the statement; a database this program cannot read is
+      // treated as no connection, so the login window leads to the configuration
+      DM->Disconnect();
     } catch (...) {
       ShowCurrentException();
-      return false;
+      DM->Disconnect();
     }
   }
   if (!frmLogin.FLogined) {

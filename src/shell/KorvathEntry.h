@@ -6,7 +6,8 @@ class TfrmBaseLogin;
 
 // Logs an operator in: automatically as "Admin" when the database is connected and
 // "Admin" has an empty password, otherwise through the login window shown modally.
+// A database error during the automatic login is shown and the connection given up:
+// the login window then opens the configuration as when no connection exists.
 // On success the main window is shown maximised and true is returned; a cancelled
-// or failed login, or a database error while reading the operator's stores (shown),
-// returns false without showing the main window.
+// or failed login returns false without showing the main window.
 bool EnterSession(QWidget& frmMain, TfrmBaseLogin& frmLogin);

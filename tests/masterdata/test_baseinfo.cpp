@@ -270,7 +270,7 @@ void TestBaseInfo::queryBuilderOnList() {
     });
     list.tbFind->trigger();
   }
-  QCOMPARE(list.FSQLText.WhereStr, QStringLiteral("VendorName like '%商11%' and VendorId<=1105"));
+  QCOMPARE(list.FSQLText.WhereStr, QStringLiteral("VendorName LIKE '%商11%' ESCAPE '!' and VendorId<=1105"));
   QCOMPARE(list.RowCount(), 6);  // 供应商1100 to 供应商1105
 }
 

@@ -3,6 +3,7 @@
 #include "KorvathLookup.h"
 #include "QXUtils.h"
 #include "TListQuery.h"
+#include "TSqlDialect.h"
 
 #include <QtTest>
 
@@ -62,20 +63,23 @@ void TestListQuery::findFilter_data() {
   const TFindTerm contains{"MaterialName", QStringLiteral("名称"), K::Text, QStringLiteral("包含"), "ab"};
   const TFindTerm ge{"Amount", QStringLiteral("数量"), K::Number, QStringLiteral("大于或等于"), "5"};
   const TFindTerm date{"BillDate", QStringLiteral("日期"), K::DateTime, QStringLiteral("等于"), "2016-01-01"};
-  QTest::newRow("contains") << QList<TFindTerm>{contains} << "MaterialName like '%ab%'";
+  QTest::newRow("contains") << QList<TFindTerm>{contains} << "MaterialName LIKE '%ab%' ESCAPE '!'";
   QTest::newRow("number") << QList<TFindTerm>{ge} << "Amount>=5";
   QTest::newRow("date") << QList<TFindTerm>{date} << "BillDate='2016-01-01'";
-  QTest::newRow("joined") << QList<TFindTerm>{contains, ge} << "MaterialName like '%ab%' and Amount>=5";
+  QTest::newRow("joined") << QList<TFindTerm>{contains, ge} << "MaterialName LIKE '%ab%' ESCAPE '!' and Amount>=5";
   TFindTerm noValue = ge;
   noValue.value.clear();
-  QTest::newRow("second row without value") << QList<TFindTerm>{contains, noValue, date} << "MaterialName like '%ab%'";
+  QTest::newRow("second row without value") << QList<TFindTerm>{contains, noValue, date} << "MaterialName LIKE '%ab%' ESCAPE '!'";
   TFindTerm noOp = contains;
   noOp.op.clear();
   QTest::newRow("first row without operator") << QList<TFindTerm>{noOp, ge} << "";
   TFindTerm quote{"VendorName", QStringLiteral("名称"), K::Text, QStringLiteral("不等于"), "O'Brien\\"};
   QTest::newRow("quote and backslash") << QList<TFindTerm>{quote} << "VendorName<>'O''Brien\\'";
   TFindTerm likeQuote{"VendorName", QStringLiteral("名称"), K::Text, QStringLiteral("包含"), "a' or 1=1 --"};
-  QTest::newRow("contains with quote") << QList<TFindTerm>{likeQuote} << "VendorName like '%a'' or 1=1 --%'";
+  QTest::newRow("contains with quote") << QList<TFindTerm>{likeQuote} << "VendorName LIKE '%a'' or 1=1 --%' ESCAPE '!'";
+  // what a user types into 包含 is matched literally
+  TFindTerm wild{"MaterialCode", QStringLiteral("编码"), K::Text, QStringLiteral("包含"), "5%_A\\1!"};
+  QTest::newRow("contains wildcards") << QList<TFindTerm>{wild} << "MaterialCode LIKE '%5!%!_A\\1!!%' ESCAPE '!'";
   TFindTerm boolean{"Active", QStringLiteral("有效"), K::Boolean, QStringLiteral("等于"), QStringLiteral("是")};
   QTest::newRow("boolean") << QList<TFindTerm>{boolean} << "Active=1";
   TFindTerm negative{"Amount", QStringLiteral("数量"), K::Number, QStringLiteral("小于"), " -2.5 "};
@@ -84,7 +88,7 @@ void TestListQuery::findFilter_data() {
 
 void TestListQuery::findFilter() {
   QFETCH(QList<TFindTerm>, terms);
-  QTEST(BuildFindFilter(terms), "filter");
+  QTEST(BuildFindFilter(terms, TSqlDialect::For(QXDBT_MYSQL)), "filter");
 }
 
 void TestListQuery::findFilterRefusals_data() {
@@ -103,7 +107,7 @@ void TestListQuery::findFilterRefusals() {
   QFETCH(QString, message);
   QString got;
   try {
-    BuildFindFilter({term});
+    BuildFindFilter({term}, TSqlDialect::For(QXDBT_SQLITE));
   } catch (const EKorvathError& e) {
     got = e.Message();
   }

@@ -54,6 +54,7 @@ private Q_SLOTS:
   void kindsAndPages();
   void okWithAccessWritesOnlyTheKind();
   void okWithAServerWritesTheScrambledPassword();
+  void sqliteKeepsTheServerValues();
   void createDoesNothingForOtherKinds();
   void badDatabaseNamesAreRefused_data();
   void badDatabaseNamesAreRefused();
@@ -194,6 +195,44 @@ void TestLaunchConfig::okWithAServerWritesTheScrambledPassword() {
   QCOMPARE(w->findChild<QLineEdit*>(u"edtPassword"_qs)->text(), u"secret"_qs);
 }
 
+void TestLaunchConfig::sqliteKeepsTheServerValues() {
+  const QString password = IniValue(u"Password"_qs);
+  TfrmLaunchConfig* w = Window();
+  w->findChild<QComboBox*>(u"cmbDBType"_qs)->setCurrentText(u"SQLite"_qs);
+  w->findChild<QLineEdit*>(u"edtDBFile"_qs)->setText(u"Lager.db"_qs);
+  QTest::mouseClick(w->findChild<QPushButton*>(u"btnOK"_qs), Qt::LeftButton);
+  QCOMPARE(FEnded, 1);
+  QCOMPARE(IniValue(u"DBType"_qs), u"QXDBT_SQLITE"_qs);
+  QCOMPARE(IniValue(u"DBFile"_qs), u"Lager.db"_qs);
+  QCOMPARE(IniValue(u"Server"_qs), u"db.example:3306"_qs);
+  QCOMPARE(IniValue(u"Database"_qs), u"Korvath"_qs);
+  QCOMPARE(IniValue(u"User"_qs), u"sa"_qs);
+  QCOMPARE(IniValue(u"Password"_qs), password);
+
+  // the next start runs on the file; the window still offers the server's values
+  InitApp();
+  QCOMPARE(App->FDBType, QXDBT_SQLITE);
+  QCOMPARE(App->FDBName, u"Lager.db"_qs);
+  w = Window();
+  QCOMPARE(w->findChild<QLineEdit*>(u"edtDBFile"_qs)->text(), u"Lager.db"_qs);
+  QCOMPARE(w->findChild<QLineEdit*>(u"edtDatabase"_qs)->text(), u"Korvath"_qs);
+  QCOMPARE(w->findChild<QLineEdit*>(u"edtServer"_qs)->text(), u"db.example:3306"_qs);
+  // back to the server untouched: its database is the one it had
+  w->findChild<QComboBox*>(u"cmbDBType"_qs)->setCurrentText(u"MySQL"_qs);
+  QTest::mouseClick(w->findChild<QPushButton*>(u"btnOK"_qs), Qt::LeftButton);
+  InitApp();
+  QCOMPARE(App->FDBType, QXDBT_MYSQL);
+  QCOMPARE(App->FDBName, u"Korvath"_qs);
+  QCOMPARE(ScramblePassword(IniValue(u"Password"_qs), 1), u"secret"_qs);
+
+  // an ini file of an earlier version keeps the SQLite file under Database
+  WriteIni(u"DBType=QXDBT_SQLITE\nDatabase=Alt.db"_qs);
+  QCOMPARE(App->FDBName, u"Alt.db"_qs);
+  w = Window();
+  QCOMPARE(w->findChild<QLineEdit*>(u"edtDBFile"_qs)->text(), u"Alt.db"_qs);
+  QCOMPARE(w->findChild<QLineEdit*>(u"edtDatabase"_qs)->text(), QString());
+}
+
 void TestLaunchConfig::createDoesNothingForOtherKinds() {
   const QByteArray before = [] {
     QFile f(AppIniFile());
@@ -298,8 +337,9 @@ void TestLaunchConfig::createSQLiteFile() {
   QCOMPARE(FMsgs->Texts(), QStringList{u"已创建数据库！"_qs});
   QVERIFY(QFileInfo::exists(FDir->filePath(u"Stock.db"_qs)));
   QCOMPARE(IniValue(u"DBType"_qs), u"QXDBT_SQLITE"_qs);
-  QCOMPARE(IniValue(u"Database"_qs), u"Stock.db"_qs);
-  QCOMPARE(IniValue(u"Server"_qs), u"db.example:3306"_qs);  // the server keys stay
+  QCOMPARE(IniValue(u"DBFile"_qs), u"Stock.db"_qs);
+  QCOMPARE(IniValue(u"Database"_qs), u"Korvath"_qs);  // the server keys stay
+  QCOMPARE(IniValue(u"Server"_qs), u"db.example:3306"_qs);
   // again: the file is there
   FMsgs->Clear();
   QTest::mouseClick(w->findChild<QPushButton*>(u"btnCreateSQLite"_qs), Qt::LeftButton);

@@ -40,7 +40,8 @@ private Q_SLOTS:
   void entriesWithoutCheckOpenForEveryone();
   void autoLoginGoesStraightIn();
   void adminWithPasswordShowsLogin();
-  void storesErrorEndsCleanly();
+  void sqlErrorAtAutoLoginOpensConfiguration_data();
+  void sqlErrorAtAutoLoginOpensConfiguration();
 
 private:
   void Fake(const QString& className);
@@ -265,24 +266,44 @@ void TestMainRights::adminWithPasswordShowsLogin() {
   }
 }
 
-void TestMainRights::storesErrorEndsCleanly() {
-  A->ExecSQL(QStringLiteral("drop table PV_StoreOperator"));
+void TestMainRights::sqlErrorAtAutoLoginOpensConfiguration_data() {
+  QTest::addColumn<QString>("drop");
+  QTest::addColumn<QString>("table");
+  // Admin found, his stores cannot be read
+  QTest::newRow("stores") << QStringLiteral("drop table PV_StoreOperator") << QStringLiteral("PV_StoreOperator");
+  // a database of another program: no operators at all
+  QTest::newRow("other program") << QStringLiteral("drop table PV_Operator") << QStringLiteral("PV_Operator");
+}
+
+void TestMainRights::sqlErrorAtAutoLoginOpensConfiguration() {
+  QFETCH(QString, drop);
+  QFETCH(QString, table);
+  A->ExecSQL(drop);
   TfrmMain main;
   TfrmLogin login;
   TFormHost host = FormHost();
   host.runModal = [this](QWidget* f) {
     FModal << QString::fromLatin1(f->metaObject()->className());
+    if (auto* l = qobject_cast<TfrmLogin*>(f)) {
+      l->show();  // reports the missing connection and opens the configuration
+      QTest::mouseClick(l->btnCancel, Qt::LeftButton);
+    }
     return 0;
   };
   SetFormHost(host);
   QVERIFY(!EnterSession(main, login));
-  QCOMPARE(FMsgs->records.size(), 1);
-  QVERIFY(FMsgs->Last().startsWith(QStringLiteral("错误002：SQL语句错误！")));
-  QVERIFY(FMsgs->Last().contains(QStringLiteral("PV_StoreOperator")));
-  QVERIFY(FModal.isEmpty());
+  // the error first, then the way to the configuration, as without a connection
+  QCOMPARE(FMsgs->records.size(), 2);
+  QVERIFY(FMsgs->records[0].text.startsWith(QStringLiteral("错误002：SQL语句错误！")));
+  QVERIFY(FMsgs->records[0].text.contains(table));
+  QCOMPARE(FMsgs->records[1].text, QStringLiteral("数据库连接失败,即将启动配置窗口！"));
+  QCOMPARE(FModal, (QStringList{QStringLiteral("TfrmLogin"), QStringLiteral("TfrmLaunchConfig")}));
+  QVERIFY(!DM->Connected());
+  QVERIFY(!DM->DBAgent());
   QVERIFY(!main.isVisible());
   QVERIFY(!login.FLogined);
   QCOMPARE(App->FOprID, 0);
+  delete FindFormByClass("TfrmLaunchConfig");
 }
 
 QTEST_MAIN(TestMainRights)

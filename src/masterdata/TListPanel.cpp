@@ -1,0 +1,202 @@
+#include "TListPanel.h"
+
+#include "GridColumns.h"
+#include "KorvathError.h"
+#include "TDM.h"
+#include "TGridLayout.h"
+#include "TKorvathApplication.h"
+#include "TListQuery.h"
+#include "TListRows.h"
+#include "TfrmBaseFindDialog.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QSet>
+#include <QSqlField>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+void ListGuard(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const ESqlError&) {
+    // the agent has shown the statement
+  } catch (...) {
+    ShowCurrentException();
+  }
+}
+
+TListPanel::TListPanel(QWidget* parent, const QString& gridName) : QWidget(parent) {
+  setObjectName(QStringLiteral("ListPanel"));
+  FGrid = new QTableView(this);
+  FGrid->setObjectName(gridName);
+  // the selected row: red text on grey-green
+  FGrid->setStyleSheet(QStringLiteral("QTableView#%1 { selection-background-color: rgb(166,191,186); selection-color: red; }")
+                           .arg(gridName));
+  FGrid->verticalHeader()->setDefaultSectionSize(20);
+  FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FGrid->horizontalHeader()->setSectionsClickable(true);
+  FRows = new TListRowsModel(this);
+  FRows->setObjectName(QStringLiteral("ListRows"));
+  FSort = new TGridSortModel(this);
+  FSort->setSourceModel(FRows);
+  FColumns = InstallGridColumns(FGrid, FSort);
+  connect(FGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int column) { ListGuard([&] { ToggleGridSort(FGrid, column); }); });
+  connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { Q_EMIT CurrentRowChanged(current.isValid() ? current.row() : -1); });
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(FGrid);
+}
+
+TDBAgent& TListPanel::Agent() const {
+  if (FAgent) return *FAgent;
+  if (!DM || !DM->Connected() || !DM->DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
+  return *DM->DBAgent();
+}
+
+void TListPanel::SetTable(const QString& table) {
+  FTable = table;
+  // the query builder finds the table on the grid
+  FGrid->setProperty("KorvathTable", table);
+}
+
+void TListPanel::SetLayoutName(const QString& formClass, const QString& layoutName) {
+  FFormClass = formClass;
+  FLayoutName = layoutName;
+}
+
+QString TListPanel::LayoutPath() const { return GridLayoutFile(FFormClass, FLayoutName); }
+
+void TListPanel::LoadData() { LoadSQL(BuildSQL(FSQLText)); }
+
+void TListPanel::LoadSQL(const QString& sql) {
+  TDBAgent& agent = Agent();
+  // the rows are replaced only after all of them were read: a failure leaves the list
+  LoadListRows(agent, sql, *FRows);
+  FSort->sort(-1);  // a fresh list comes in the order of its statement
+  FGrid->horizontalHeader()->setSortIndicatorShown(false);
+  FLastSQL = sql;
+  MarkBooleanFields();
+  if (RowCount() > 0) SetCurrentRow(0);
+  Q_EMIT Loaded();
+}
+
+void TListPanel::Refresh() {
+  const int row = CurrentRow();
+  const QVariant key = FKeyField.isEmpty() ? QVariant() : Value(row, FKeyField);
+  LoadSQL(FLastSQL.isEmpty() ? BuildSQL(FSQLText) : FLastSQL);
+  if (key.isValid() && !key.isNull()) {
+    for (int r = 0; r < RowCount(); ++r)
+      if (Value(r, FKeyField) == key) {
+        SetCurrentRow(r);
+        return;
+      }
+  }
+  if (row >= 0 && row < RowCount()) SetCurrentRow(row);
+}
+
+void TListPanel::Clear() {
+  FSort->sort(-1);
+  FRows->Clear();
+  FLastSQL.clear();
+  Q_EMIT Loaded();
+}
+
+void TListPanel::MarkBooleanFields() {
+  QSet<QString> booleans;
+  const QSqlRecord rec = FRows->record();
+  for (int i = 0; i < rec.count(); ++i)
+    if (FindFieldKind(rec.fieldName(i), rec.field(i).metaType().id(), FTable) == TFindFieldKind::Boolean)
+      booleans.insert(rec.fieldName(i));
+  FColumns->SetBooleanFields(booleans);
+}
+
+int TListPanel::ApplyLayout() {
+  const int row = CurrentRow();
+  int width = 0;
+  try {
+    width = LoadGridColumns(FGrid, LayoutPath());
+  } catch (...) {
+    if (row >= 0 && row < RowCount()) SetCurrentRow(row);
+    throw;
+  }
+  // the layout resets the grid's model: the current row comes back
+  if (row >= 0 && row < RowCount()) SetCurrentRow(row);
+  return width;
+}
+
+bool TListPanel::EditLayout() {
+  const bool saved = ShowGridFormatSetting(FFormClass, FLayoutName, this);
+  ApplyLayout();
+  return saved;
+}
+
+QString TListPanel::AskFilter() { return RunFindDialog(FGrid, this); }
+
+void TListPanel::Find() {
+  FSQLText.WhereStr = AskFilter();
+  LoadData();
+}
+
+QString TListPanel::ExportToExcel() { return ExportGridToExcel(FGrid, QStringLiteral("@")); }
+
+int TListPanel::RowCount() const { return FSort->rowCount(); }
+
+int TListPanel::CurrentRow() const {
+  const QModelIndex i = FGrid->currentIndex();
+  return i.isValid() ? i.row() : -1;
+}
+
+void TListPanel::SetCurrentRow(int row) {
+  if (row < 0 || row >= RowCount()) return;
+  int column = 0;
+  const int current = FGrid->currentIndex().column();
+  if (current >= 0 && !FGrid->isColumnHidden(current)) column = current;
+  else
+    while (column < FColumns->columnCount() - 1 && FGrid->isColumnHidden(column)) ++column;
+  FGrid->setCurrentIndex(FColumns->index(row, column));
+}
+
+QList<int> TListPanel::SelectedRows() const {
+  QList<int> rows;
+  for (const QModelIndex& i : FGrid->selectionModel()->selectedIndexes())
+    if (!rows.contains(i.row())) rows << i.row();
+  std::sort(rows.begin(), rows.end());
+  if (rows.isEmpty() && CurrentRow() >= 0) rows << CurrentRow();
+  return rows;
+}
+
+bool TListPanel::HasField(const QString& field) const { return FRows->FieldIndex(field) >= 0; }
+
+QVariant TListPanel::Value(int row, const QString& field) const {
+  const int c = FRows->FieldIndex(field);
+  if (row < 0 || row >= RowCount() || c < 0) return {};
+  return FSort->index(row, c).data(Qt::EditRole);
+}
+
+double TListPanel::Sum(const QString& field) const {
+  const int c = FRows->FieldIndex(field);
+  double total = 0;
+  if (c < 0) return total;
+  for (int r = 0; r < FRows->rowCount(); ++r) {
+    const QVariant v = FRows->Value(r, c);
+    if (!v.isNull()) total += v.toDouble();
+  }
+  return total;
+}
+
+TCurrency TListPanel::SumCurrency(const QString& field) const {
+  const int c = FRows->FieldIndex(field);
+  TCurrency total;
+  if (c < 0) return total;
+  for (int r = 0; r < FRows->rowCount(); ++r) {
+    const QVariant v = FRows->Value(r, c);
+    if (!v.isNull()) total += TCurrency::FromVariant(v);
+  }
+  return total;
+}
+
+int TListPanel::GridColumn(const QString& field) const { return FindGridColumn(FGrid, field); }

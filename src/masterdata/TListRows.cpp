@@ -1,0 +1,76 @@
+#include "TListRows.h"
+
+#include "TDBAgent.h"
+
+#include <QSqlField>
+#include <QSqlQuery>
+
+TListRowsModel::TListRowsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TListRowsModel::SetRows(const QSqlRecord& fields, const QList<QSqlRecord>& rows) {
+  beginResetModel();
+  FFields = fields;
+  for (int i = 0; i < FFields.count(); ++i) FFields.setValue(i, QVariant());
+  FRows.clear();
+  FRows.reserve(rows.size());
+  for (const QSqlRecord& r : rows) {
+    QList<QVariant> values;
+    values.reserve(r.count());
+    for (int i = 0; i < r.count(); ++i) values.append(r.value(i));
+    FRows.append(std::move(values));
+  }
+  endResetModel();
+}
+
+void TListRowsModel::Clear() {
+  beginResetModel();
+  FFields = QSqlRecord();
+  FRows.clear();
+  endResetModel();
+}
+
+int TListRowsModel::FieldIndex(const QString& field) const {
+  const int exact = FFields.indexOf(field);
+  if (exact >= 0 && FFields.fieldName(exact) == field) return exact;
+  for (int i = 0; i < FFields.count(); ++i)
+    if (FFields.fieldName(i).compare(field, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+QVariant TListRowsModel::Value(int row, int column) const {
+  if (row < 0 || row >= FRows.size()) return {};
+  return FRows[row].value(column);
+}
+
+QVariant TListRowsModel::Value(int row, const QString& field) const { return Value(row, FieldIndex(field)); }
+
+int TListRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(FRows.size()); }
+
+int TListRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FFields.count(); }
+
+QVariant TListRowsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+  return Value(index.row(), index.column());
+}
+
+QVariant TListRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Vertical) return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+  if (section < 0 || section >= FFields.count()) return {};
+  if (role == Qt::DisplayRole || role == Qt::UserRole) return FFields.fieldName(section);
+  return {};
+}
+
+void LoadListRows(TDBAgent& agent, const QString& sql, TListRowsModel& into) {
+  const QList<QSqlRecord> rows = agent.ReadRows(sql);
+  QSqlRecord fields;
+  if (!rows.isEmpty()) {
+    fields = rows.first();
+  } else {
+    // no row to take the fields from: the statement once more for its fields alone
+    // (it ran a moment ago, so a failure here only leaves the list without columns)
+    QSqlQuery q(agent.Connection());
+    q.setForwardOnly(true);
+    if (q.exec(sql)) fields = q.record();
+  }
+  into.SetRows(fields, rows);
+}

@@ -9,6 +9,7 @@
 #include "TListRows.h"
 #include "TfrmBaseFindDialog.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSet>
@@ -118,7 +119,16 @@ int TListPanel::ApplyLayout() {
   const int row = CurrentRow();
   int width = 0;
   try {
-    width = LoadGridColumns(FGrid, LayoutPath());
+    const QString path = LayoutPath();
+    // without a file the grid shows the columns of the result, also after a layout
+    // file that has since been removed (columns added by the holder stay)
+    if (!QFileInfo::exists(path)) {
+      if (FFileLayout) FColumns->ClearLayout();
+      FFileLayout = false;
+    } else {
+      FFileLayout = true;
+      width = LoadGridColumns(FGrid, path);
+    }
   } catch (...) {
     if (row >= 0 && row < RowCount()) SetCurrentRow(row);
     throw;

@@ -106,6 +106,7 @@ private:
   QString FLayoutName;
   QString FKeyField;
   QString FLastSQL;
+  bool FFileLayout = false;  // the columns came from a layout file
   QTableView* FGrid = nullptr;
   TListRowsModel* FRows = nullptr;
   TGridSortModel* FSort = nullptr;

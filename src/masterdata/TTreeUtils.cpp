@@ -46,7 +46,24 @@ TTreeUtils::TTreeUtils(QTreeWidget* treeView, int imgIdx, int expandImgIdx, int 
   });
 }
 
-QTreeWidgetItem* TTreeUtils::Root() const { return FTreeView->topLevelItemCount() > 0 ? FTreeView->topLevelItem(0) : nullptr; }
+QTreeWidgetItem* TTreeUtils::Root() const {
+  // the root this object loaded, while it is still in the tree (another object's
+  // LoadTree or a clear of the control may have removed it)
+  for (int i = 0; i < FTreeView->topLevelItemCount(); ++i)
+    if (FTreeView->topLevelItem(i) == FRoot) return FRoot;
+  return nullptr;
+}
+
+QList<QTreeWidgetItem*> TTreeUtils::Roots() const {
+  QList<QTreeWidgetItem*> roots;
+  for (int i = 0; i < FTreeView->topLevelItemCount(); ++i) roots << FTreeView->topLevelItem(i);
+  return roots;
+}
+
+QTreeWidgetItem* TTreeUtils::RootOf(QTreeWidgetItem* node) {
+  while (node && node->parent()) node = node->parent();
+  return node;
+}
 
 QTreeWidgetItem* TTreeUtils::SelectedNode() const {
   const auto sel = FTreeView->selectedItems();
@@ -54,23 +71,40 @@ QTreeWidgetItem* TTreeUtils::SelectedNode() const {
   return nullptr;
 }
 
-QTreeWidgetItem* TTreeUtils::AddNode(QTreeWidgetItem* parent, int id, const QString& caption) {
+QTreeWidgetItem* TTreeUtils::OwnSelectedNode() const {
+  QTreeWidgetItem* node = SelectedNode();
+  return Owns(node) ? node : nullptr;
+}
+
+bool TTreeUtils::Owns(QTreeWidgetItem* node) const { return node && Root() && RootOf(node) == Root(); }
+
+QTreeWidgetItem* TTreeUtils::AddNode(QTreeWidgetItem* parent, int id, const QString& caption, int position) {
   auto* item = new QTreeWidgetItem;
   item->setText(0, caption);
   item->setData(0, kIndexRole, id);
   item->setData(0, kCaptionRole, caption);
   item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
   if (parent) parent->addChild(item);
+  else if (position >= 0 && position < FTreeView->topLevelItemCount()) FTreeView->insertTopLevelItem(position, item);
   else FTreeView->addTopLevelItem(item);
   return item;
 }
 
 void TTreeUtils::LoadTree(int expandLevel, QTreeWidgetItem* startNode) {
-  const QTreeWidgetItem* selected = SelectedNode();
+  // only a selection in this object's own hierarchy is taken back
+  const QTreeWidgetItem* selected = OwnSelectedNode();
   const int remembered = selected ? NodeData(selected).Index : 0;
   if (!startNode) {
-    FTreeView->clear();
-    startNode = AddNode(nullptr, 0, FRootText);
+    // this object's root is built again in its place; other roots of the tree stay
+    int position = FTreeView->topLevelItemCount();
+    if (QTreeWidgetItem* old = Root()) {
+      position = FTreeView->indexOfTopLevelItem(old);
+      delete FTreeView->takeTopLevelItem(position);
+    }
+    FRoot = AddNode(nullptr, 0, FRootText, position);
+    startNode = FRoot;
+  } else if (!Root()) {
+    FRoot = RootOf(startNode);
   }
   LoadNode(startNode);
   if (remembered <= 0) {
@@ -108,7 +142,7 @@ void TTreeUtils::UpdateImages() {
     node->setIcon(0, TreeImage(inner ? (node->isExpanded() ? FExpandImgIdx : FCollapseImgIdx) : FImgIdx));
     for (int i = 0; i < node->childCount(); ++i) set(node->child(i));
   };
-  for (int i = 0; i < FTreeView->topLevelItemCount(); ++i) set(FTreeView->topLevelItem(i));
+  if (QTreeWidgetItem* root = Root()) set(root);
 }
 
 QTreeWidgetItem* TTreeUtils::FindNode(int index) const {
@@ -119,6 +153,18 @@ QTreeWidgetItem* TTreeUtils::FindNode(int index) const {
     return nullptr;
   };
   return Root() ? find(Root()) : nullptr;
+}
+
+QTreeWidgetItem* TTreeUtils::FindNode(const QString& rootCaption, int index) const {
+  std::function<QTreeWidgetItem*(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* node) -> QTreeWidgetItem* {
+    if (NodeData(node).Index == index) return node;
+    for (int i = 0; i < node->childCount(); ++i)
+      if (QTreeWidgetItem* f = find(node->child(i))) return f;
+    return nullptr;
+  };
+  for (QTreeWidgetItem* root : Roots())
+    if (root->text(0) == rootCaption) return find(root);
+  return nullptr;
 }
 
 void TTreeUtils::GetIndexList(const QTreeWidgetItem* node, QStringList& list) const {
@@ -139,9 +185,9 @@ QString TTreeUtils::GetRootText(const QTreeWidgetItem* node) const {
 }
 
 bool TTreeUtils::AddChildNode(const QString& caption, QTreeWidgetItem* parent) {
-  if (!parent) parent = SelectedNode();
+  if (!parent) parent = OwnSelectedNode();
   if (!parent) parent = Root();
-  if (!parent) return false;
+  if (!Owns(parent)) return false;  // a node of another hierarchy has no row in this table
   int id = 0;
   try {
     id = FTable.Insert(NodeData(parent).Index, caption);
@@ -158,7 +204,7 @@ bool TTreeUtils::AddChildNode(const QString& caption, QTreeWidgetItem* parent) {
 }
 
 void TTreeUtils::ModifyNodeCaption(const QString& caption, QTreeWidgetItem* node) {
-  if (!node) return;
+  if (!Owns(node)) return;
   const TNodeData d = NodeData(node);
   if (d.Index > 0) FTable.Rename(d.Index, caption);
   // (the root is no row: only its text changes, until the next reload)
@@ -168,12 +214,12 @@ void TTreeUtils::ModifyNodeCaption(const QString& caption, QTreeWidgetItem* node
 }
 
 bool TTreeUtils::ModifyNodeTopId(int newParentId, QTreeWidgetItem* node) {
-  if (!node) return false;
+  if (!Owns(node)) return false;
   return FTable.SetParent(NodeData(node).Index, newParentId);
 }
 
 bool TTreeUtils::MoveNode(QTreeWidgetItem* node, bool up) {
-  if (!node || !node->parent()) return false;
+  if (!Owns(node) || !node->parent()) return false;
   FTable.Move(NodeData(node).Index, up);
   return true;
 }
@@ -181,6 +227,7 @@ bool TTreeUtils::MoveNode(QTreeWidgetItem* node, bool up) {
 bool TTreeUtils::DeleteTree(QTreeWidgetItem* node) {
   if (!node) return false;
   if (!node->parent() || NodeData(node).Index <= 0) throw EKorvathError(QStringLiteral("禁止删除根节点！"));
+  if (!Owns(node)) return false;
   FTable.DeleteSubtree(NodeData(node).Index);
   QTreeWidgetItem* parent = node->parent();
   delete node;

@@ -31,6 +31,10 @@ public:
   TTreeUtils(const TTreeUtils&) = delete;
   TTreeUtils& operator=(const TTreeUtils&) = delete;
 
+  // Without a start node: (re)builds this object's root (caption FRootText, id 0) in its
+  // place and loads the table under it; the other roots of the tree stay, so several
+  // objects can show their hierarchies side by side (仓库, 物料类型, …) in one control.
+  // A new root goes after the roots already there.
   void LoadTree(int expandLevel, QTreeWidgetItem* startNode = nullptr);
   void LoadNode(QTreeWidgetItem* node);
   void GetIndexList(const QTreeWidgetItem* node, QStringList& list) const;
@@ -45,9 +49,22 @@ public:
   // Root: EKorvathError "禁止删除根节点！".
   bool DeleteTree(QTreeWidgetItem* node);
 
+  // This object's root (the one its LoadTree built), nullptr before loading or after
+  // the control lost it.
   QTreeWidgetItem* Root() const;
+  // Every root of the control, in order.
+  QList<QTreeWidgetItem*> Roots() const;
+  static QTreeWidgetItem* RootOf(QTreeWidgetItem* node);
+  // The node of a row id under this object's root.
   QTreeWidgetItem* FindNode(int index) const;
+  // The node of a row id under the root of that caption (any object's).
+  QTreeWidgetItem* FindNode(const QString& rootCaption, int index) const;
   QTreeWidgetItem* SelectedNode() const;
+  // The selected node when it lies under this object's root.
+  QTreeWidgetItem* OwnSelectedNode() const;
+  // True when the node lies under this object's root. Writing operations refuse (false,
+  // nothing written) a node of another hierarchy.
+  bool Owns(QTreeWidgetItem* node) const;
   void UpdateImages();
 
   TTreeTable& Table() { return FTable; }
@@ -59,7 +76,8 @@ public:
   int FCollapseImgIdx;
 
 private:
-  QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, int id, const QString& caption);
+  QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, int id, const QString& caption, int position = -1);
+  QTreeWidgetItem* FRoot = nullptr;
   void LoadNode(QTreeWidgetItem* node, QSet<int>& loaded);
   TTreeTable FTable;
 };

@@ -155,8 +155,12 @@ void TestBaseInfo::listLoadsEveryRowAndSorts() {
 
   // a statement that fails: the error, and the list keeps its rows
   list.FSQLText.WhereStr = "NoSuchColumn=1";
-  QVERIFY_THROWS_EXCEPTION(EKorvathError, list.LoadData());
+  QVERIFY_THROWS_EXCEPTION(ESqlError, list.LoadData());
   QCOMPARE(list.RowCount(), kVendors + 1);
+  // read through the agent: its error box with the statement
+  QCOMPARE(FMsg->Texts("error").size(), 1);
+  QVERIFY(FMsg->Texts("error").first().startsWith(QStringLiteral("错误002：SQL语句错误！")));
+  QVERIFY(FMsg->Texts("error").first().contains(QStringLiteral("NoSuchColumn=1")));
 }
 
 void TestBaseInfo::listWidthFromLayout() {

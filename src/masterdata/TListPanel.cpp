@@ -64,6 +64,8 @@ void TListPanel::SetTable(const QString& table) {
   FGrid->setProperty("KorvathTable", table);
 }
 
+void TListPanel::SetCalcFields(const QList<TListCalcField>& fields) { FRows->SetCalcFields(fields); }
+
 void TListPanel::SetLayoutName(const QString& formClass, const QString& layoutName) {
   FFormClass = formClass;
   FLayoutName = layoutName;

@@ -18,6 +18,7 @@ class TDBAgent;
 class TGridColumnsModel;
 class TGridSortModel;
 class TListRowsModel;
+struct TListCalcField;
 
 class TListPanel : public QWidget {
   Q_OBJECT
@@ -35,6 +36,8 @@ public:
   // (check boxes, the query builder's quoting).
   void SetTable(const QString& table);
   QString Table() const { return FTable; }
+  // Fields computed for every row after each load (see TListCalcField).
+  void SetCalcFields(const QList<TListCalcField>& fields);
   // The layout file: GridFormat/<formClass>/<layoutName>.xml.
   void SetLayoutName(const QString& formClass, const QString& layoutName);
   QString LayoutPath() const;

@@ -19,7 +19,23 @@ void TListRowsModel::SetRows(const QSqlRecord& fields, const QList<QSqlRecord>& 
     for (int i = 0; i < r.count(); ++i) values.append(r.value(i));
     FRows.append(std::move(values));
   }
+  Calculate();
   endResetModel();
+}
+
+void TListRowsModel::Calculate() {
+  for (const TListCalcField& calc : FCalcFields) {
+    int column = FieldIndex(calc.name);
+    if (column < 0) {
+      FFields.append(QSqlField(calc.name, QMetaType(calc.type)));
+      column = FFields.count() - 1;
+    } else {
+      FFields.replace(column, QSqlField(calc.name, QMetaType(calc.type)));
+    }
+    for (QList<QVariant>& row : FRows)
+      while (row.size() < FFields.count()) row.append(QVariant());
+    for (int r = 0; r < FRows.size(); ++r) FRows[r][column] = calc.value ? calc.value(*this, r) : QVariant();
+  }
 }
 
 void TListRowsModel::Clear() {

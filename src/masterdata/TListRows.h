@@ -8,15 +8,29 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class TDBAgent;
+class TListRowsModel;
+
+// A field computed for every row after a load (the reports' Unit2Amount, CostSubtotal,
+// MoneySubtotal, …). `value` reads the row's fields from the model, including the
+// calculated fields before it; a field of the same name in the result is replaced.
+struct TListCalcField {
+  QString name;
+  QMetaType::Type type = QMetaType::Double;
+  std::function<QVariant(const TListRowsModel& rows, int row)> value;
+};
 
 class TListRowsModel : public QAbstractTableModel {
   Q_OBJECT
 public:
   explicit TListRowsModel(QObject* parent = nullptr);
 
-  // Replaces fields and rows (one reset).
+  // Replaces fields and rows (one reset), then computes the calculated fields.
   void SetRows(const QSqlRecord& fields, const QList<QSqlRecord>& rows);
+  // Calculated fields of every later SetRows.
+  void SetCalcFields(const QList<TListCalcField>& fields) { FCalcFields = fields; }
   void Clear();
 
   // The fields of the statement (names and types, no values).
@@ -34,8 +48,11 @@ public:
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+  void Calculate();
+
   QSqlRecord FFields;
   QList<QList<QVariant>> FRows;
+  QList<TListCalcField> FCalcFields;
 };
 
 // Reads every row of a statement through the agent into the model. A failing statement

@@ -7,6 +7,7 @@
 #include "SchemaSupport.h"
 #include "TGridLayout.h"
 #include "TListPanel.h"
+#include "TListRows.h"
 #include "TXlsxReader.h"
 #include "TfrmBaseFindDialog.h"
 #include "TfrmBaseInfo.h"
@@ -137,6 +138,12 @@ void TestListPanel::hostedInAnMdiChild() {
   list.FSQLText.SelectStr = kSelect;
   list.FSQLText.OrderStr = QStringLiteral("d.BillId");
   list.SetKeyField(QStringLiteral("BillId"));
+  // a calculated field as the stock reports add them: empty where a factor is NULL
+  list.SetCalcFields({{QStringLiteral("MoneySubtotal"), QMetaType::Double, [](const TListRowsModel& rows, int r) {
+                         const QVariant price = rows.Value(r, QStringLiteral("Price"));
+                         if (price.isNull()) return QVariant();
+                         return QVariant(rows.Value(r, QStringLiteral("Amount")).toDouble() * price.toDouble());
+                       }}});
   list.LoadData();
   QCOMPARE(list.RowCount(), 5);
   QCOMPARE(Codes(list), (QStringList{"A%1", "A_2", "A\\3", "AB4", "O'Brien"}));
@@ -147,6 +154,9 @@ void TestListPanel::hostedInAnMdiChild() {
   QCOMPARE(list.Sum(QStringLiteral("Amount")), 15.0);
   QCOMPARE(list.SumCurrency(QStringLiteral("Price")).ToString(), TCurrency::FromString(QStringLiteral("1234568.49")).ToString());
   QCOMPARE(list.Sum(QStringLiteral("NoSuchField")), 0.0);
+  QCOMPARE(list.Sum(QStringLiteral("MoneySubtotal")), 0.1 + 0.4 + 0.9 + 4 * 1234567.89);
+  QVERIFY(list.Value(4, QStringLiteral("moneysubtotal")).isNull());
+  QVERIFY(list.GridColumn(QStringLiteral("MoneySubtotal")) >= 0);
 
   // a title click sorts descending first, in memory
   QHeaderView* header = list.Grid()->horizontalHeader();

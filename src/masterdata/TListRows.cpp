@@ -11,14 +11,7 @@ void TListRowsModel::SetRows(const QSqlRecord& fields, const QList<QSqlRecord>& 
   beginResetModel();
   FFields = fields;
   for (int i = 0; i < FFields.count(); ++i) FFields.setValue(i, QVariant());
-  FRows.clear();
-  FRows.reserve(rows.size());
-  for (const QSqlRecord& r : rows) {
-    QList<QVariant> values;
-    values.reserve(r.count());
-    for (int i = 0; i < r.count(); ++i) values.append(r.value(i));
-    FRows.append(std::move(values));
-  }
+  FRows = rows;  // shared, not copied
   Calculate();
   endResetModel();
 }
@@ -32,9 +25,10 @@ void TListRowsModel::Calculate() {
     } else {
       FFields.replace(column, QSqlField(calc.name, QMetaType(calc.type)));
     }
-    for (QList<QVariant>& row : FRows)
-      while (row.size() < FFields.count()) row.append(QVariant());
-    for (int r = 0; r < FRows.size(); ++r) FRows[r][column] = calc.value ? calc.value(*this, r) : QVariant();
+    const QSqlField field = FFields.field(column);
+    for (QSqlRecord& row : FRows)
+      if (row.count() < FFields.count()) row.append(field);
+    for (int r = 0; r < FRows.size(); ++r) FRows[r].setValue(column, calc.value ? calc.value(*this, r) : QVariant());
   }
 }
 
@@ -54,7 +48,7 @@ int TListRowsModel::FieldIndex(const QString& field) const {
 }
 
 QVariant TListRowsModel::Value(int row, int column) const {
-  if (row < 0 || row >= FRows.size()) return {};
+  if (row < 0 || row >= FRows.size() || column < 0) return {};
   return FRows[row].value(column);
 }
 

@@ -51,7 +51,7 @@ private:
   void Calculate();
 
   QSqlRecord FFields;
-  QList<QList<QVariant>> FRows;
+  QList<QSqlRecord> FRows;
   QList<TListCalcField> FCalcFields;
 };
 

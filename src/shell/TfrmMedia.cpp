@@ -138,6 +138,7 @@ TfrmMedia::TfrmMedia(QWidget* parent) : QDialog(parent) {
   auto videoButton = [this](const TVideo& v) {
     auto* b = new QPushButton(QString::fromUtf8(v.Caption), plControl);
     b->setObjectName(QString::fromLatin1(v.Button));
+    b->setMinimumWidth(110);
     const QString file = QString::fromLatin1(v.FileName);
     connect(b, &QPushButton::clicked, this, [this, file] { Guard([&] { Play(file); }); });
     return b;
@@ -146,6 +147,7 @@ TfrmMedia::TfrmMedia(QWidget* parent) : QDialog(parent) {
   btnFinance = videoButton(Videos().at(1));
   btnClose = new QPushButton(QStringLiteral("关闭"), plControl);
   btnClose->setObjectName(QStringLiteral("btnClose"));
+  btnClose->setMinimumWidth(80);
   connect(btnClose, &QPushButton::clicked, this, &TfrmMedia::btnCloseClick);
 
   auto* controls = new QHBoxLayout(plControl);
@@ -286,6 +288,14 @@ void TfrmMedia::reject() {
 void TfrmMedia::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);  // calls reject() while the window is visible
   if (!FClosing) reject();
+}
+
+void TfrmMedia::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // a borderless window is not always maximised by the window manager (or there is none):
+  // it covers the screen's work area itself
+  if (isMaximized())
+    if (QScreen* s = screen()) setGeometry(s->availableGeometry());
 }
 
 void TfrmMedia::Timer1Timer() {

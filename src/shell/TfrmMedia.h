@@ -80,6 +80,7 @@ public:
 protected:
   void reject() override;  // Esc closes as 关闭 does
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

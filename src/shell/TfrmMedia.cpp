@@ -294,8 +294,11 @@ void TfrmMedia::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // a borderless window is not always maximised by the window manager (or there is none):
   // it covers the screen's work area itself
-  if (isMaximized())
-    if (QScreen* s = screen()) setGeometry(s->availableGeometry());
+  QScreen* s = screen();
+  if (isMaximized() && s && geometry() != s->availableGeometry()) {
+    setGeometry(s->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);  // the geometry set above cleared it
+  }
 }
 
 void TfrmMedia::Timer1Timer() {

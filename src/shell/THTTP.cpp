@@ -80,7 +80,8 @@ void THTTP::Finished() {
 }
 
 void THTTP::run() {
-  FStop = false;
+  // a stop asked for before the thread got going holds: the flag starts clear in the
+  // constructor and is never cleared here
   FResult = false;
   FError.clear();
   Download();
@@ -89,6 +90,7 @@ void THTTP::run() {
 }
 
 void THTTP::Download() {
+  if (FStop) return;
   const QString folder = QFileInfo(FLocalFile).absolutePath();
   if (!QDir().mkpath(folder)) {
     FError = QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(folder);

@@ -168,6 +168,7 @@ private Q_SLOTS:
   void failuresKeepThePartialFile_data();
   void failuresKeepThePartialFile();
   void closingStopsTheDownload();
+  void stopBeforeTheThreadRuns();
   void completeFilePlaysWithoutRequest();
   void controlsHideWhileWatching();
   void menuEntryOpensTheWindow();
@@ -372,6 +373,24 @@ void TestDemoVideo::closingStopsTheDownload() {
   QVERIFY(partial == FBody.left(partial.size()));
   QCOMPARE(Recorded(), QString::number(FBody.size()));
   QVERIFY(FMsgs->records.isEmpty());  // closing is no failure
+}
+
+void TestDemoVideo::stopBeforeTheThreadRuns() {
+  // a window closed right after the click: the stop holds even before the thread runs
+  QPointer<THTTP> thread(new THTTP(QUrl(FServer->BaseUrl() + kFile), VideoPath()));
+  bool success = true;
+  QString reason;
+  connect(thread.data(), &THTTP::Returned, this, [&](const QString&, bool ok, const QString& why) {
+    success = ok;
+    reason = why;
+  });
+  thread->Stop();
+  thread->start();
+  QVERIFY(thread->wait(5000));
+  QTRY_VERIFY(!thread);  // reported, then deleted itself
+  QVERIFY(!success);
+  QCOMPARE(reason, QStringLiteral("下载已停止"));
+  QVERIFY(FServer->Requests.isEmpty());
 }
 
 void TestDemoVideo::completeFilePlaysWithoutRequest() {

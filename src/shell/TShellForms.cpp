@@ -6,6 +6,7 @@
 #include "TfrmMatIn.h"
 #include "TfrmMatOut.h"
 #include "TfrmBaseTreeViewEditor.h"
+#include "TfrmMedia.h"
 
 void RegisterShellForms() {
   RegisterForm<TfrmLaunchConfig>();
@@ -18,4 +19,5 @@ void RegisterShellForms() {
   RegisterForm<TfrmMaterialTypeTreeEditor>();
   RegisterForm<TfrmDepartmentTreeEditor>();
   RegisterForm<TfrmStoreTreeEditor>();
+  RegisterForm<TfrmMedia>();
 }

@@ -1,5 +1,9 @@
 // The agent's reads and statements against raw QSqlQuery on the same statements.
 // Runs on SQLite, and on MariaDB when the test server is up (KORVATH_MYSQL_* set).
+// The database carries the whole catalogue, as the program's does (the data module
+// reads its lookup lists from it); a statement that fails anywhere in the run, the
+// agent's or a raw one, ends the run with status 1, so only working statements count.
+#include "SchemaSupport.h"
 #include "TDBAgent.h"
 #include "TestSupport.h"
 
@@ -10,7 +14,7 @@
 namespace {
 struct TFixture {
   std::unique_ptr<TTestDatabase> db;
-  TDM* dm = nullptr;
+  TDBAgent* agent = nullptr;
 };
 
 std::map<int, std::unique_ptr<TFixture>> fixtures;
@@ -20,9 +24,9 @@ TFixture* Fixture(TDBType type) {
   if (!f) {
     f = std::make_unique<TFixture>();
     f->db = std::make_unique<TTestDatabase>(type);
-    if (!f->db->ok()) return nullptr;
-    f->dm = new TDM(f->db->Info());
-    TDBAgent* a = f->dm->DBAgent();
+    f->agent = PrepareTestSchema(*f->db);
+    if (!f->agent) return nullptr;
+    TDBAgent* a = f->agent;
     const QString id = type == QXDBT_MYSQL ? QStringLiteral("Id Integer NOT NULL auto_increment Primary Key")
                                            : QStringLiteral("Id Integer NOT NULL Primary Key autoincrement");
     a->ExecSQL(QStringLiteral("create table B (%1, Name VarChar(50), Qty %2)").arg(id, a->Dialect().ColumnType(QStringLiteral("Double"), 0)));
@@ -30,20 +34,21 @@ TFixture* Fixture(TDBType type) {
     for (int i = 0; i < 1000; ++i) a->ExecSQL(QStringLiteral("insert into B (Name,Qty) values ('n%1',%1)").arg(i));
     tr.Commit();
   }
-  return f.get();
+  return f->agent ? f.get() : nullptr;
 }
+
+bool gRawFailed = false;
 
 void Read(benchmark::State& state, TDBType type, bool raw) {
   TFixture* f = Fixture(type);
   if (!f) { state.SkipWithError("database not available"); return; }
-  TDBAgent* a = f->dm->DBAgent();
-  QSqlQuery q(f->dm->Database());
+  TDBAgent* a = f->agent;
+  QSqlQuery q(a->Connection());
   int i = 0;
   for (auto _ : state) {
     const QString sql = QStringLiteral("select Qty from B where Id=%1").arg(1 + (i++ % 1000));
     if (raw) {
-      q.exec(sql);
-      q.next();
+      if (!q.exec(sql) || !q.next()) gRawFailed = true;
       benchmark::DoNotOptimize(q.value(0).toDouble());
     } else {
       benchmark::DoNotOptimize(a->GetFieldDou(sql, 0));
@@ -54,13 +59,16 @@ void Read(benchmark::State& state, TDBType type, bool raw) {
 void Exec(benchmark::State& state, TDBType type, bool raw) {
   TFixture* f = Fixture(type);
   if (!f) { state.SkipWithError("database not available"); return; }
-  TDBAgent* a = f->dm->DBAgent();
-  QSqlQuery q(f->dm->Database());
+  TDBAgent* a = f->agent;
+  QSqlQuery q(a->Connection());
   int i = 0;
   for (auto _ : state) {
     const QString sql = QStringLiteral("update B set Qty=Qty+1 where Id=%1").arg(1 + (i++ % 1000));
-    if (raw) q.exec(sql);
-    else a->ExecSQL(sql);
+    if (raw) {
+      if (!q.exec(sql)) gRawFailed = true;
+    } else {
+      a->ExecSQL(sql);
+    }
   }
 }
 }  // namespace
@@ -78,10 +86,17 @@ BENCHMARK_CAPTURE(Exec, mysql_raw, QXDBT_MYSQL, true);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  TScriptedMessages msgs;  // every box the agent would show is kept, not printed
   RunBenchmarks(argc, argv, RatiosByName({"Read", "Exec"}, {"sqlite", "mysql"}, "agent", "raw"));
-  for (auto& f : fixtures) {
-    if (f.second) delete f.second->dm;
-  }
   fixtures.clear();
-  return 0;
+  int status = 0;
+  for (const TMsgRecord& r : msgs.records) {
+    std::fprintf(stderr, "[%s] %s\n", qPrintable(r.kind), qPrintable(r.text));
+    status = 1;
+  }
+  if (gRawFailed) {
+    std::fprintf(stderr, "a raw statement failed\n");
+    status = 1;
+  }
+  return status;
 }

@@ -6,6 +6,7 @@
 #include "KorvathError.h"
 #include "KorvathPickers.h"
 #include "QXUtils.h"
+#include "QXWidgets.h"
 #include "TDM.h"
 #include "TIniFile.h"
 #include "TKorvathApplication.h"

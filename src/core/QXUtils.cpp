@@ -2,25 +2,12 @@
 
 #include "KorvathApp.h"
 #include "KorvathError.h"
-#include "TDM.h"
-#include "TIniFile.h"
 #include "TMemTable.h"
 #include "TMessages.h"
 
 #include <QAbstractItemModel>
-#include <QAction>
-#include <QDialog>
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QMenu>
-#include <QPointer>
-#include <QProgressDialog>
-#include <QTableView>
-#include <QWidget>
 #include <xlsxwriter.h>
 
 QDate FirstDayOfMonth(const QDate& d) { return QDate(d.year(), d.month(), 1); }
@@ -187,90 +174,10 @@ double SumDataSetField(const TMemTable* table, const QString& field, const QStri
 bool CheckRight(const QStringList& grants, const QString& privilege, bool showMessage) {
   QString name = privilege.trimmed();
   name.remove(QLatin1Char(' '));
-  if (grants.contains(name)) return true;
+  name.remove(QChar(0x3000));  // full-width blank
+  if (!name.isEmpty() && grants.contains(name)) return true;
   if (showMessage) Msg().Warning(QStringLiteral("对不起,你没有操作“") + name + QStringLiteral("”功能的权限!"));
   return false;
-}
-
-void PressTab() {
-  QWidget* w = QApplication::focusWidget();
-  if (!w) return;
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QApplication::sendEvent(w, &release);
-}
-
-void TranslateCaptions(QWidget* form, const QString& iniFile) {
-  if (!form || !QFileInfo::exists(iniFile)) return;
-  const TIniFile ini(iniFile);
-  const QString section = QStringLiteral("Translations");
-  auto caption = [&](const QObject* o, QString* out) {
-    if (o->objectName().isEmpty()) return false;
-    const QString key = o->objectName() + QStringLiteral(".Caption");
-    if (!ini.ValueExists(section, key)) return false;
-    *out = ini.ReadString(section, key);
-    return true;
-  };
-  QString t;
-  if (caption(form, &t)) form->setWindowTitle(t);
-  for (QAction* a : form->findChildren<QAction*>())
-    if (caption(a, &t)) a->setText(t);
-  for (QMenu* m : form->findChildren<QMenu*>())
-    if (caption(m, &t)) m->setTitle(t);
-  for (QLabel* l : form->findChildren<QLabel*>())
-    if (caption(l, &t)) l->setText(t);
-}
-
-// ---- opening windows once
-
-namespace {
-TFormHost gHost;
-}
-
-void SetFormHost(const TFormHost& host) { gHost = host; }
-const TFormHost& FormHost() { return gHost; }
-
-QWidget* FindFormByClass(const char* className) {
-  QWidget* found = nullptr;
-  for (QWidget* w : QApplication::allWidgets())
-    if (qstrcmp(w->metaObject()->className(), className) == 0) found = w;
-  return found;
-}
-
-QWidget* ShowFormImpl(const char* className, const std::function<QWidget*()>& factory, bool maximize, bool child, bool modal) {
-  QWidget* form = FindFormByClass(className);
-  const bool created = form == nullptr;
-  if (created) form = factory();
-  if (child && created && gHost.addChild) gHost.addChild(form, maximize);
-  QWidget* window = form->window();
-  if (maximize) window->showMaximized();
-  if (modal) {
-    if (form->isVisible()) form->hide();
-    if (gHost.runModal) {
-      gHost.runModal(form);
-    } else if (auto* dlg = qobject_cast<QDialog*>(form)) {
-      dlg->exec();
-    } else {
-      form->setWindowModality(Qt::ApplicationModal);
-      form->show();
-    }
-  } else {
-    if (!window->isVisible()) window->show();
-    if (!form->isVisible()) form->show();
-    window->raise();
-    window->activateWindow();
-    form->setFocus();
-  }
-  return form;
-}
-
-bool OpenFormWithRightImpl(const char* className, const std::function<QWidget*()>& factory, bool maximize, bool child, bool modal) {
-  if (!DM || !DM->DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
-  const QStringList grants = DM->DBAgent()->GetFormGrant(QString::fromLatin1(className), App ? App->FOprID : 0);
-  if (!CheckRight(grants, QStringLiteral("打开"), true)) return false;
-  ShowFormImpl(className, factory, maximize, child, modal);
-  return true;
 }
 
 // ---- spreadsheet export
@@ -317,53 +224,4 @@ void WriteXlsx(const QString& fileName, const QAbstractItemModel* model, const Q
   const lxw_error err = workbook_close(wb);
   if (err != LXW_NO_ERROR)
     throw EKorvathError(QStringLiteral("无法写入文件：") + fileName + QStringLiteral("（") + QString::fromUtf8(lxw_strerror(err)) + QStringLiteral("）"));
-}
-
-QString ExportGridToExcel(QTableView* grid, const QString& cellFormat) {
-  QAbstractItemModel* model = grid ? grid->model() : nullptr;
-  if (!model || model->columnCount() == 0) throw EKorvathError(QStringLiteral("没有可以导出的数据！"));
-  if (auto* sql = qobject_cast<QSqlQueryModel*>(model)) FetchAllRows(sql);
-  QList<TExportColumn> columns;
-  QHeaderView* header = grid->horizontalHeader();
-  for (int v = 0; v < header->count(); ++v) {
-    const int logical = header->logicalIndex(v);
-    if (header->isSectionHidden(logical)) continue;
-    columns.append({logical, model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString()});
-  }
-  const int rows = model->rowCount();
-  if (rows > 1048575 &&
-      Msg().Ask(QStringLiteral("需要导出的数据行数过大，可能会丢失部分数据，Excel 2003以前版最大只能容纳65536行,是否还要继续？"),
-                TMsgButtons::YesNo) != TMsgAnswer::Yes)
-    return {};
-  const QString fileName = Msg().SaveFileName(QStringLiteral("导出到Excel"), AppPath(), QStringLiteral("Excel 文件 (*.xlsx)"));
-  if (fileName.isEmpty()) return {};
-  QString target = fileName;
-  if (!target.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) target += QStringLiteral(".xlsx");
-  QPointer<QProgressDialog> progress;
-  if (rows > 2000) {
-    progress = new QProgressDialog(QStringLiteral("正在导出……"), QStringLiteral("取消"), 0, rows, grid->window());
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setMinimumDuration(300);
-  }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    WriteXlsx(target, model, columns, cellFormat == QLatin1String("@"), [&](int r) {
-      if (!progress) return true;
-      if (r % 200 == 0) {
-        progress->setValue(r);
-        QApplication::processEvents();
-      }
-      return !progress->wasCanceled();
-    });
-  } catch (const EKorvathError& e) {
-    QApplication::restoreOverrideCursor();
-    delete progress;
-    if (e.Message() == QStringLiteral("导出已取消")) return {};
-    Msg().Warning(QStringLiteral("导入EXCEL失败！"));
-    throw;
-  }
-  QApplication::restoreOverrideCursor();
-  delete progress;
-  Msg().OpenDocument(target);
-  return target;
 }

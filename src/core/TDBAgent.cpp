@@ -3,8 +3,6 @@
 #include "KorvathError.h"
 #include "TMessages.h"
 
-#include <QComboBox>
-#include <QListWidget>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -220,27 +218,6 @@ bool TDBAgent::LoadStrings(const QString& sql, QStringList& list) {
 
 bool TDBAgent::LoadStrings(const QString& table, const QString& field, QStringList& list) {
   return LoadStrings(QStringLiteral("select ") + field + QStringLiteral(" from ") + table, list);
-}
-
-void TDBAgent::LoadCombox(const QString& table, const QString& field, QComboBox* box) {
-  LoadCombox(QStringLiteral("select ") + field + QStringLiteral(" from ") + table, box);
-}
-
-void TDBAgent::LoadCombox(const QString& sql, QComboBox* box) {
-  TIdNameList l;
-  LoadStrings(sql, l);
-  box->clear();
-  for (const auto& e : l) box->addItem(e.name, e.id);
-}
-
-void TDBAgent::LoadListBox(const QString& sql, QListWidget* box) {
-  TIdNameList l;
-  LoadStrings(sql, l);
-  box->clear();
-  for (const auto& e : l) {
-    auto* item = new QListWidgetItem(e.name, box);
-    item->setData(Qt::UserRole, e.id);
-  }
 }
 
 QStringList TDBAgent::GetFormGrant(const QString& formClass, int oprId) {

@@ -13,9 +13,6 @@
 #include <QStringList>
 #include <QVariant>
 
-class QComboBox;
-class QListWidget;
-
 // One entry of a loaded list: its text and, for two-column statements, the id.
 struct TIdName {
   int id = 0;
@@ -68,10 +65,7 @@ public:
   bool LoadStrings(const QString& sql, TIdNameList& list);
   bool LoadStrings(const QString& sql, QStringList& list);
   bool LoadStrings(const QString& table, const QString& field, QStringList& list);
-  // Items carry their id as item data (Qt::UserRole).
-  void LoadCombox(const QString& table, const QString& field, QComboBox* box);
-  void LoadCombox(const QString& sql, QComboBox* box);
-  void LoadListBox(const QString& sql, QListWidget* box);
+  // (boxes filled from a statement: LoadCombox and LoadListBox in QXWidgets.h)
 
   // Every row of a statement, read to the end on a query of its own, so no read stays
   // open on the connection afterwards (SQLite cannot begin a write while one is).

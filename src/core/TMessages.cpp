@@ -1,5 +1,7 @@
 #include "TMessages.h"
 
+#include "KorvathError.h"
+
 #include <cstdio>
 
 namespace {
@@ -31,3 +33,18 @@ TMessages* gMessages = nullptr;
 
 TMessages& Msg() { return gMessages ? *gMessages : gSilent; }
 void SetMessages(TMessages* messages) { gMessages = messages; }
+
+void ShowException(const std::exception& e) {
+  if (auto* k = dynamic_cast<const EKorvathError*>(&e)) Msg().Error(k->Message());
+  else Msg().Error(QString::fromLocal8Bit(e.what()));
+}
+
+void ShowCurrentException() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    ShowException(e);
+  } catch (...) {
+    Msg().Error(QStringLiteral("未知错误"));
+  }
+}

@@ -5,6 +5,7 @@
 // scripted one that records every text and answers from a queue.
 #include <QDateTime>
 #include <QString>
+#include <exception>
 
 enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class TMsgAnswer { Ok, Cancel, Yes, No };
@@ -32,3 +33,17 @@ void SetMessages(TMessages* messages);
 
 // Convenience: "确定"-style yes/no question.
 inline bool AskYes(const QString& text) { return Msg().Ask(text, TMsgButtons::YesNo) == TMsgAnswer::Yes; }
+
+// Shows an exception the way the application's default error display does.
+void ShowException(const std::exception& e);
+void ShowCurrentException();
+
+// Runs a command of a window: an exception is shown, and the window goes on.
+template <class F>
+void Guard(F&& command) {
+  try {
+    command();
+  } catch (...) {
+    ShowCurrentException();
+  }
+}

@@ -1,5 +1,6 @@
 #include "KorvathPickers.h"
 
+#include "QXWidgets.h"
 #include "TfrmBaseInfo.h"
 
 #include <memory>

@@ -1,6 +1,7 @@
 #include "TfrmBaseFindDialog.h"
 
 #include "KorvathError.h"
+#include "QXWidgets.h"
 #include "TGridLayout.h"
 #include "TKorvathApplication.h"
 #include "TDM.h"

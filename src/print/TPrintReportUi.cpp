@@ -2,6 +2,7 @@
 
 #include "KorvathError.h"
 #include "QXUtils.h"
+#include "QXWidgets.h"
 #include "TPrintReport.h"
 #include "TfrmPrintDesigner.h"
 

@@ -1,6 +1,7 @@
 #include "TfrmLogin.h"
 
 #include "QXUtils.h"
+#include "QXWidgets.h"
 #include "TDM.h"
 #include "TKorvathApplication.h"
 #include "TLoginLogic.h"

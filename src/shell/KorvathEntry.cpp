@@ -2,6 +2,7 @@
 
 #include "KorvathError.h"
 #include "QXUtils.h"
+#include "QXWidgets.h"
 #include "TDM.h"
 #include "TKorvathApplication.h"
 #include "TLoginLogic.h"

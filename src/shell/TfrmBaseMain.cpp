@@ -3,6 +3,7 @@
 #include "KorvathApp.h"
 #include "KorvathError.h"
 #include "QXUtils.h"
+#include "QXWidgets.h"
 #include "TKorvathApplication.h"
 #include "TLoginLogic.h"
 #include "TMainEntries.h"

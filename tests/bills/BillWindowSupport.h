@@ -2,6 +2,7 @@
 // Driving bill windows in tests: a database with stores, partners and materials, the
 // pickers answered by a script, and typing into grid cells as a user does.
 #include "GridColumns.h"
+#include "QXWidgets.h"
 #include "SchemaSupport.h"
 #include "TfrmBaseBill.h"
 #include "TfrmBaseInfo.h"

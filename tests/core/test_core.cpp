@@ -3,6 +3,7 @@
 #include "KorvathApp.h"
 #include "KorvathError.h"
 #include "QXUtils.h"
+#include "QXWidgets.h"
 #include "TCurrency.h"
 #include "TIniFile.h"
 #include "TMemTable.h"
@@ -14,12 +15,23 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QtTest>
+#include <vector>
 
 class TProbeForm : public QWidget {
+  Q_OBJECT
+};
+
+class TOtherProbeForm : public QWidget {
+  Q_OBJECT
+};
+
+class TChildProbeForm : public QWidget {
   Q_OBJECT
 };
 
@@ -40,7 +52,11 @@ private Q_SLOTS:
   void buildSQL();
   void smallRoutines();
   void checkRight();
+  void checkRightBlanks_data();
+  void checkRightBlanks();
   void showFormReusesWindow();
+  void showFormFindsTheSameWindow();
+  void showFormMaximisesChildAgain();
   void translateCaptions();
   void memTableEditing();
   void memTableRefusedPostKeepsRow();
@@ -279,6 +295,100 @@ void TestCore::showFormReusesWindow() {
   ShowForm(third, false, false, false);
   QVERIFY(third != nullptr);
   delete third;
+}
+
+void TestCore::checkRightBlanks_data() {
+  QTest::addColumn<QString>("privilege");
+  QTest::addColumn<bool>("granted");
+  QTest::addColumn<QString>("shownName");
+  QTest::newRow("full-width inside") << QStringLiteral("打\u3000开") << true << QString();
+  QTest::newRow("full-width around") << QStringLiteral("\u3000保存\u3000") << true << QString();
+  QTest::newRow("both kinds") << QStringLiteral(" 打 \u3000开 ") << true << QString();
+  QTest::newRow("full-width, not held") << QStringLiteral("删\u3000除") << false << QStringLiteral("删除");
+  QTest::newRow("empty") << QString() << false << QString();
+  QTest::newRow("ASCII blanks only") << QStringLiteral("   ") << false << QString();
+  QTest::newRow("full-width blanks only") << QStringLiteral("\u3000\u3000") << false << QString();
+  QTest::newRow("mixed blanks only") << QStringLiteral(" \u3000 ") << false << QString();
+}
+
+void TestCore::checkRightBlanks() {
+  QFETCH(QString, privilege);
+  QFETCH(bool, granted);
+  QFETCH(QString, shownName);
+  TScriptedMessages msgs;
+  // a privilege row stored with an empty name grants nothing either
+  const QStringList grants{QStringLiteral("打开"), QStringLiteral("保存"), QString()};
+  QCOMPARE(CheckRight(grants, privilege, true), granted);
+  const QStringList expected =
+      granted ? QStringList{} : QStringList{QStringLiteral("对不起,你没有操作“") + shownName + QStringLiteral("”功能的权限!")};
+  QCOMPARE(msgs.Texts(QStringLiteral("warning")), expected);
+}
+
+void TestCore::showFormFindsTheSameWindow() {
+  // ShowForm's own window wins over windows of the class made elsewhere, however many
+  TOtherProbeForm* opened = nullptr;
+  ShowForm(opened, false, false, false);
+  QVERIFY(opened);
+  std::vector<std::unique_ptr<TOtherProbeForm>> others;
+  for (int i = 0; i < 20; ++i) {
+    others.push_back(std::make_unique<TOtherProbeForm>());
+    others.back()->show();
+  }
+  for (int i = 0; i < 3; ++i) {
+    TOtherProbeForm* again = nullptr;
+    QCOMPARE(ShowForm(again, false, false, false), opened);
+  }
+  QCOMPARE(FindFormByClass("TOtherProbeForm"), opened);
+  delete opened;
+
+  // none opened by ShowForm: a visible one before the hidden ones, and then always that one
+  for (auto& o : others) o->hide();
+  others[7]->show();
+  QCOMPARE(FindFormByClass("TOtherProbeForm"), others[7].get());
+  others[7].reset();
+  QWidget* chosen = FindFormByClass("TOtherProbeForm");
+  QVERIFY(chosen && !chosen->isVisible());
+  std::vector<std::unique_ptr<QWidget>> unrelated;
+  for (int i = 0; i < 50; ++i) unrelated.push_back(std::make_unique<QWidget>());
+  for (int i = 0; i < 3; ++i) {
+    TOtherProbeForm* again = nullptr;
+    QCOMPARE(ShowForm(again, false, false, false), chosen);
+    QCOMPARE(FindFormByClass("TOtherProbeForm"), chosen);
+  }
+}
+
+void TestCore::showFormMaximisesChildAgain() {
+  QMainWindow main;
+  auto* area = new QMdiArea;
+  main.setCentralWidget(area);
+  main.show();
+  SetFormHost({[area](QWidget* w, bool maximize) {
+                 QMdiSubWindow* sub = area->addSubWindow(w);
+                 if (maximize) sub->showMaximized();
+                 else sub->show();
+               },
+               nullptr});
+  TChildProbeForm* form = nullptr;
+  ShowForm(form, true, true, false);
+  auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+  QVERIFY(sub);
+  QVERIFY(sub->isMaximized());
+  // the user restores it, opens another child, then chooses the first again
+  sub->showNormal();
+  QVERIFY(!sub->isMaximized());
+  area->addSubWindow(new QWidget)->show();
+  QVERIFY(area->activeSubWindow() != sub);
+  TChildProbeForm* again = nullptr;
+  QCOMPARE(ShowForm(again, true, true, false), form);
+  QCOMPARE(area->subWindowList().size(), 2);
+  QVERIFY(sub->isMaximized());
+  QCOMPARE(area->activeSubWindow(), sub);
+  QVERIFY(!main.isMaximized());  // the frame around the area stays as it was
+  // minimised, it comes back maximised as well
+  sub->showMinimized();
+  ShowForm(again, true, true, false);
+  QVERIFY(sub->isMaximized());
+  SetFormHost({});
 }
 
 void TestCore::translateCaptions() {

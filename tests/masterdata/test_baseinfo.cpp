@@ -4,6 +4,7 @@
 #include "KorvathError.h"
 #include "KorvathPickers.h"
 #include "QXUtils.h"
+#include "QXWidgets.h"
 #include "SchemaSupport.h"
 #include "TGridLayout.h"
 #include "TXlsxReader.h"

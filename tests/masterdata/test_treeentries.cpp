@@ -1,5 +1,6 @@
 // The tree editors open from the main window's 系统 menu without the "打开" check.
 #include "QXUtils.h"
+#include "QXWidgets.h"
 #include "SchemaSupport.h"
 #include "TLoginLogic.h"
 #include "TMainEntries.h"

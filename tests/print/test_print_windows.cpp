@@ -4,6 +4,7 @@
 #include "KorvathApp.h"
 #include "PrintFixture.h"
 #include "QXUtils.h"
+#include "QXWidgets.h"
 #include "TPrintReportUi.h"
 #include "TPrintSet.h"
 #include "TestSupport.h"

@@ -2,6 +2,7 @@
 // as a user would (SQLite or MariaDB, chosen by KORVATH_TEST_DB).
 #include "KorvathError.h"
 #include "QXUtils.h"
+#include "QXWidgets.h"
 #include "TDM.h"
 #include "TIniFile.h"
 #include "TLoginLogic.h"

@@ -3,6 +3,7 @@
 #include "DatabaseObjects.h"
 #include "KorvathEntry.h"
 #include "QXUtils.h"
+#include "QXWidgets.h"
 #include "SchemaSupport.h"
 #include "TLoginLogic.h"
 #include "TMainEntries.h"

@@ -3,6 +3,7 @@
 // windows opened once, exit, help, About and the tooltips.
 #include "KorvathApp.h"
 #include "QXUtils.h"
+#include "QXWidgets.h"
 #include "THintWin.h"
 #include "TMainEntries.h"
 #include "TestSupport.h"
@@ -296,6 +297,13 @@ void TestMainWindow::childWindowOpenedOnce() {
   w->Item(QStringLiteral("miFakeReport"))->trigger();
   QCOMPARE(reports, 1);
   QCOMPARE(w->MDIClient->subWindowList().size(), 2);
+  QCOMPARE(w->MDIClient->activeSubWindow(), first);
+  // restored by the user, it is maximised again when chosen again
+  first->showNormal();
+  QVERIFY(!first->isMaximized());
+  w->Item(QStringLiteral("miFakeReport"))->trigger();
+  QCOMPARE(reports, 1);
+  QVERIFY(first->isMaximized());
   QCOMPARE(w->MDIClient->activeSubWindow(), first);
   QVERIFY(FModal.isEmpty());
 

@@ -1,7 +1,5 @@
 #include "TKorvathApplication.h"
 
-#include "KorvathError.h"
-
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -9,21 +7,6 @@
 #include <QUrl>
 
 TKorvathApplication::TKorvathApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-void ShowException(const std::exception& e) {
-  if (auto* k = dynamic_cast<const EKorvathError*>(&e)) Msg().Error(k->Message());
-  else Msg().Error(QString::fromLocal8Bit(e.what()));
-}
-
-void ShowCurrentException() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    ShowException(e);
-  } catch (...) {
-    Msg().Error(QStringLiteral("未知错误"));
-  }
-}
 
 bool TKorvathApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -1,6 +1,6 @@
 #pragma once
 // The application object: the error boundary of the event loop and the message
-// service shown in boxes.
+// service shown in boxes. ShowException and Guard (TMessages.h) come with it.
 #include "TMessages.h"
 
 #include <QApplication>
@@ -12,20 +12,6 @@ public:
   // No exception escapes into the event loop: it is shown by the message service.
   bool notify(QObject* receiver, QEvent* event) override;
 };
-
-// Shows an exception the way the application's default error display does.
-void ShowException(const std::exception& e);
-void ShowCurrentException();
-
-// Runs a command of a window: an exception is shown, and the window goes on.
-template <class F>
-void Guard(F&& command) {
-  try {
-    command();
-  } catch (...) {
-    ShowCurrentException();
-  }
-}
 
 // Message boxes, file dialogs and the desktop's handler.
 class TBoxMessages final : public TMessages {

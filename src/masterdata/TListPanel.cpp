@@ -2,6 +2,7 @@
 
 #include "GridColumns.h"
 #include "KorvathError.h"
+#include "QXWidgets.h"
 #include "TDM.h"
 #include "TGridLayout.h"
 #include "TKorvathApplication.h"

@@ -4,6 +4,7 @@
 // the query builder's 包含 taking wildcards literally, and the agent's error box.
 #include "GridColumns.h"
 #include "KorvathError.h"
+#include "QXWidgets.h"
 #include "SchemaSupport.h"
 #include "TGridLayout.h"
 #include "TListPanel.h"

@@ -2,6 +2,7 @@
 // resumed downloads, a server that ignores ranges, failures that keep the partial file,
 // closing during a download, playing a complete file without any request, the hidden
 // controls, and the main window's menu entry.
+#include "QXWidgets.h"
 #include "KorvathApp.h"
 #include "QXUtils.h"
 #include "THTTP.h"

@@ -73,8 +73,9 @@ QList<TBillColumn> BillColumns(bool code, bool remark, bool money) {
   const TPrintHAlign L = TPrintHAlign::Left, C = TPrintHAlign::Center, R = TPrintHAlign::Right;
   // nine columns on an upright A4 page: narrower fixed columns (and a smaller font, BuildBill)
   const bool crowded = code && remark && money;
+  // money columns hold 99,999,999.99 (the total ¥99,999,999.99) in their font
   const double no = crowded ? 9 : 10, codeW = crowded ? 22 : 24, model = crowded ? 24 : 26, unit = crowded ? 10 : 11,
-               amount = crowded ? 15 : 17, price = crowded ? 17 : 19, sum = crowded ? 22 : 24, rem = crowded ? 22 : 26;
+               amount = crowded ? 15 : 17, price = crowded ? 21 : 23, sum = crowded ? 26 : 29, rem = crowded ? 22 : 26;
   QList<TBillColumn> c;
   c << TBillColumn{QStringLiteral("序号"), QStringLiteral("[Line]"), no, C, {}, false, {}};
   if (code) c << TBillColumn{QStringLiteral("物料编码"), FieldRef(QStringLiteral("MaterialCode")), codeW, L, {}, true, {}};

@@ -12,7 +12,9 @@
 #include "TfrmMatIn.h"
 #include "TfrmMatOut.h"
 
+#include <QDateEdit>
 #include <QSemaphore>
+#include <QToolButton>
 #include <QThread>
 #include <QTreeWidget>
 

@@ -8,6 +8,9 @@
 #include "TDM.h"
 #include "TMessages.h"
 
+#include <QLabel>
+#include <QToolButton>
+
 namespace {
 
 // Out of the row's store, into the receiving store: one "H" and one "S" row per grid row.

@@ -109,7 +109,6 @@ struct TBillKind {
   TBillDocumentFactory MakeDocument;  // empty: the plain TBillDocument
 
   QStringList DefaultTemplateNames() const;  // all variants, empty when none
-  bool HasMovementByRow() const { return MovementId == mvNone && AllowedMovements.isEmpty(); }
   const TBillHeaderBox* Box(TBillHeaderField field) const;
 };
 

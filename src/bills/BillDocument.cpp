@@ -1,5 +1,6 @@
 #include "BillDocument.h"
 
+#include "BillRows.h"
 #include "KorvathApp.h"
 #include "KorvathError.h"
 #include "KorvathLookup.h"
@@ -8,8 +9,6 @@
 #include "TDM.h"
 #include "TMessages.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
@@ -40,12 +39,18 @@ constexpr TDetailColumn kDetailColumns[] = {
     {"Spec", TFieldType::String}, {"Element", TFieldType::String},
     // calculated
     {"Unit2Amount", TFieldType::Float}, {"Unit2Name", TFieldType::String}, {"StoreName", TFieldType::String},
-    {"MoneySubtotal", TFieldType::Float}, {"WeightSubtotal", TFieldType::Float}};
+    {"MoneySubtotal", TFieldType::Currency}, {"WeightSubtotal", TFieldType::Float}};
 constexpr int kStoredColumns = 17;
 }  // namespace
 
 void MakeBillDetailTable(TMemTable& table) {
   for (const TDetailColumn& c : kDetailColumns) table.AddField(QLatin1String(c.name), c.type);
+}
+
+TBillDocument* CreateBillDocument(const TBillKind& kind, QObject* parent) {
+  if (kind.MakeDocument)
+    if (TBillDocument* d = kind.MakeDocument(kind, parent)) return d;
+  return new TBillDocument(kind, parent);
 }
 
 TBillDocument::TBillDocument(const TBillKind& kind, QObject* parent) : QObject(parent), FKind(kind) {
@@ -71,66 +76,96 @@ bool TBillDocument::IsBillPosted(TDBAgent& agent, const TBillKind& kind, const Q
 bool TBillDocument::IsPosted() { return !IsNew() && IsBillPosted(Agent(), FKind, Header.BillCode); }
 
 void TBillDocument::InitBill(const QString& storeName) {
+  TBillHeader remembered;
+  remembered.StoreName = storeName;
+  InitBill(remembered);
+}
+
+void TBillDocument::InitBill(const TBillHeader& remembered) {
   Header = TBillHeader();
   Header.CreatorId = App ? App->FOprID : 0;
   Header.OperatorName = App ? App->FOperator : QString();
   const QDateTime now = Msg().Now();
   Header.BillDate = QDateTime(now.date(), QTime(0, 0));
   Header.CreateDate = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
-  Header.StoreName = storeName;
+  Header.StoreName = remembered.StoreName;
+  Header.MovementName = remembered.MovementName;
+  Header.PartyName = remembered.PartyName;
+  Header.ToStoreName = remembered.ToStoreName;
   FDetail.EmptyTable();
+  Snapshot();
+}
+
+void TBillDocument::Snapshot() {
   FSavedHeader = Header;
   FModified = false;
 }
 
+TCurrency TBillDocument::MoneyTotal() const { return SumMoney(&FDetail, QStringLiteral("MoneySubtotal")); }
+
+QList<TStoredRow> TBillDocument::StoredRows(TDBAgent&, int gridRow) {
+  TStoredRow r;
+  r.MovementId = FMovement;
+  r.StoreId = FDetail.Value(gridRow, QStringLiteral("StoreId")).toInt();
+  r.DebitCredit = FKind.DebitCredit;
+  r.Amount = FDetail.Value(gridRow, QStringLiteral("Amount")).toDouble();
+  return {r};
+}
+
+void TBillDocument::CheckStock(TDBAgent& a) {
+  if (FKind.StockTest) CheckDetailStock(a, FDetail, FKind.Outgoing);
+}
+
+void TBillDocument::PostStock(TDBAgent& a) { PostDetailStock(a, FDetail, FKind.Outgoing); }
+
+bool TBillDocument::KeepLoadedRow(const QSqlRecord&) { return true; }
+
 bool TBillDocument::LoadData(int billId) {
   TDBAgent& a = Agent();
-  QSqlQuery q(a.Connection());
-  q.setForwardOnly(true);
-  const QString headSql = QStringLiteral("select BillId, BillCode, BillDate, MainRemark, CreatorId, CreateDate from MDocument where BillId = %1").arg(billId);
-  if (!q.exec(headSql)) throw ESqlError(q.lastError().text(), headSql);
-  if (!q.next()) {
+  const QList<QSqlRecord> heads =
+      a.ReadRows(QStringLiteral("select BillId, BillCode, BillDate, MainRemark, CreatorId, CreateDate from MDocument where BillId = %1").arg(billId));
+  if (heads.isEmpty()) {
     InitBill();
     return false;
   }
+  auto dateOf = [](const QVariant& v) { return v.typeId() == QMetaType::QDateTime ? v.toDateTime() : StrToDateTime(v.toString()); };
+  const QSqlRecord& head = heads.first();
   TBillHeader h;
-  h.BillId = q.value(0).toInt();
-  h.BillCode = q.value(1).toString();
-  h.BillDate = q.value(2).typeId() == QMetaType::QDateTime ? q.value(2).toDateTime() : StrToDateTime(q.value(2).toString());
-  h.MainRemark = q.value(3).toString();
-  h.CreatorId = q.value(4).toInt();
-  h.CreateDate = q.value(5).typeId() == QMetaType::QDateTime ? q.value(5).toDateTime() : StrToDateTime(q.value(5).toString());
-  q.finish();
+  h.BillId = head.value(0).toInt();
+  h.BillCode = head.value(1).toString();
+  h.BillDate = dateOf(head.value(2));
+  h.MainRemark = head.value(3).toString();
+  h.CreatorId = head.value(4).toInt();
+  h.CreateDate = dateOf(head.value(5));
   h.OperatorName = a.GetFieldStr(QStringLiteral("select OperatorName from PV_Operator where OperatorId=%1").arg(h.CreatorId), QString());
 
   QString columns;
   for (int i = 0; i < kStoredColumns; ++i) columns += QStringLiteral("d.") + QLatin1String(kDetailColumns[i].name) + QLatin1Char(',');
-  const QString detailSql = QStringLiteral("select %1 m.MaterialCode, m.MaterialName, m.ModelName, m.UnitName, m.Barcode, m.Weight, m.Spec, m.Element "
-                                           "from MDocumentDetail d left join vwMat m on d.MaterialId=m.MaterialId where d.BillId=%2 order by d.ItemNo, d.DetailId")
-                                .arg(columns)
-                                .arg(billId);
-  if (!q.exec(detailSql)) throw ESqlError(q.lastError().text(), detailSql);
+  const QList<QSqlRecord> rows =
+      a.ReadRows(QStringLiteral("select %1 m.MaterialCode, m.MaterialName, m.ModelName, m.UnitName, m.Barcode, m.Weight, m.Spec, m.Element "
+                                "from MDocumentDetail d left join vwMat m on d.MaterialId=m.MaterialId where d.BillId=%2 order by d.ItemNo, d.DetailId")
+                     .arg(columns)
+                     .arg(billId));
+  Header = h;  // the seams may fill header values from the rows they leave out
   FDetail.DisableControls();
   FDetail.EmptyTable();
   const int materialColumns = 8;
-  while (q.next()) {
-    FDetail.Append();
-    const int row = FDetail.RecNo();
-    for (int c = 0; c < kStoredColumns + materialColumns; ++c) FDetail.SetValue(row, c, q.value(c));
-    FDetail.Post();
-  }
-  q.finish();
-  // calculated columns
-  const int cAmount = FDetail.FieldIndex(QStringLiteral("Amount")), cPrice = FDetail.FieldIndex(QStringLiteral("Price"));
-  const int cWeight = FDetail.FieldIndex(QStringLiteral("Weight")), cStore = FDetail.FieldIndex(QStringLiteral("StoreId"));
-  for (int r = 0; r < FDetail.RecordCount(); ++r) {
-    const double amount = FDetail.Value(r, cAmount).toDouble();
-    FDetail.SetValue(r, FDetail.FieldIndex(QStringLiteral("MoneySubtotal")), TCurrency::FromVariant(FDetail.Value(r, cPrice)).ToDouble() * amount);
-    FDetail.SetValue(r, FDetail.FieldIndex(QStringLiteral("WeightSubtotal")), FDetail.Value(r, cWeight).toDouble() * amount);
-    FDetail.SetValue(r, FDetail.FieldIndex(QStringLiteral("StoreName")),
-                     a.GetFieldStr(QStringLiteral("MStore"), QStringLiteral("StoreId"), FDetail.Value(r, cStore).toInt(), QStringLiteral("StoreName"), {}, QString()));
+  try {
+    for (const QSqlRecord& rec : rows) {
+      if (!KeepLoadedRow(rec)) continue;
+      FDetail.Append();
+      const int row = FDetail.RecNo();
+      for (int c = 0; c < kStoredColumns + materialColumns; ++c) FDetail.SetValue(row, c, rec.value(c));
+      FDetail.Post();
+    }
+    // calculated columns, as row entry computes them
+    for (int r = 0; r < FDetail.RecordCount(); ++r) RecalcRow(a, FDetail, r);
+  } catch (...) {
+    FDetail.EnableControls();
+    throw;
   }
   FDetail.EnableControls();
+  h = Header;
   // header boxes from the last row
   if (FDetail.RecordCount() > 0) {
     const int last = FDetail.RecordCount() - 1;
@@ -139,17 +174,16 @@ bool TBillDocument::LoadData(int billId) {
       const TPartyTable p = PartyTable(FKind.Party);
       h.PartyName = a.GetFieldStr(p.table, p.idField, FDetail.Value(last, p.idField).toInt(), p.nameField, {}, QString());
     }
-    if (FKind.MovementId == 0)
+    if (!FKind.AllowedMovements.isEmpty())
       h.MovementName = a.GetFieldStr(QStringLiteral("MMovement"), QStringLiteral("MovementId"), FDetail.Value(last, QStringLiteral("MovementId")).toInt(),
                                      QStringLiteral("MovementName"), {}, QString());
     if (FKind.HasEmployee)
       h.EmployeeName = a.GetFieldStr(QStringLiteral("Employee"), QStringLiteral("EmployeeId"), FDetail.Value(last, QStringLiteral("EmployeeId")).toInt(),
                                      QStringLiteral("EmployeeName"), {}, QString());
+    FDetail.SetRecNo(FDetail.RecordCount() - 1);
   }
-  if (FDetail.RecordCount() > 0) FDetail.SetRecNo(FDetail.RecordCount() - 1);
   Header = h;
-  FSavedHeader = h;
-  FModified = false;
+  Snapshot();
   return true;
 }
 
@@ -162,9 +196,10 @@ void TBillDocument::ClearData(TDBAgent& agent, const TBillKind& kind, int billId
 }
 
 int TBillDocument::ResolveMovement(TDBAgent& agent) {
-  if (FKind.MovementId != 0) return FKind.MovementId;
+  if (FKind.MovementId != mvNone) return FKind.MovementId;
+  if (FKind.AllowedMovements.isEmpty()) return 0;  // chosen per row by the kind's StoredRows
   const int id = LookupId(agent, QStringLiteral("MMovement"), QStringLiteral("MovementId"), QStringLiteral("MovementName"), Header.MovementName.trimmed());
-  if (!FKind.AllowedMovements.contains(id)) throw EKorvathError(QStringLiteral("移动类型错误!"));
+  if (!FKind.AllowedMovements.contains(TMovement(id))) throw EKorvathError(QStringLiteral("移动类型错误!"));
   return id;
 }
 
@@ -176,17 +211,23 @@ void TBillDocument::CheckRows(TDBAgent&) {
 }
 
 void TBillDocument::SaveData(TDBAgent& a) {
-  if (FKind.StockTest) CheckDetailStock(a, FDetail, FKind.Outgoing);
+  CheckStock(a);
   int partyId = 0;
   if (FKind.Party != TBillParty::None) {
     const TPartyTable p = PartyTable(FKind.Party);
     partyId = LookupId(a, p.table, p.idField, p.nameField, Header.PartyName.trimmed());
     if (partyId <= 0) throw EKorvathError(FKind.PartyError);
   }
-  const int movement = ResolveMovement(a);
+  FMovement = ResolveMovement(a);
   const int employeeId = FKind.HasEmployee
                              ? LookupId(a, QStringLiteral("Employee"), QStringLiteral("EmployeeId"), QStringLiteral("EmployeeName"), Header.EmployeeName.trimmed())
                              : 0;
+  FReceivingStoreId = 0;
+  if (FKind.HasReceivingStore) {
+    FReceivingStoreId = LookupId(a, QStringLiteral("MStore"), QStringLiteral("StoreId"), QStringLiteral("StoreName"), Header.ToStoreName.trimmed());
+    if (FReceivingStoreId <= 0) throw EKorvathError(FKind.ReceivingStoreError);
+    CheckStoreRight(FReceivingStoreId, true);
+  }
   const TSqlDialect& d = a.Dialect();
   // header
   if (Header.BillId == 0) {
@@ -211,19 +252,20 @@ void TBillDocument::SaveData(TDBAgent& a) {
     auto v = [&](const char* f) { return FDetail.Value(r, QLatin1String(f)); };
     if (v("MaterialId").isNull()) continue;
     const int material = v("MaterialId").toInt();
-    const double amount = v("Amount").toDouble();
     auto party = [&](const char* field) { return partyField == QLatin1String(field) ? IntOrNull(partyId) : QStringLiteral("NULL"); };
-    a.ExecSQL(QStringLiteral("insert into MDocumentDetail (BillId, ItemNo, MovementId, MaterialId, BatchId, StoreId, DebitCredit, VendorId, ClientId, "
-                             "DepartmentId, ProjectId, EmployeeId, Amount, Cost, Price, DetailRemark) values (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, %15, %16)")
-                  .arg(Header.BillId)
-                  .arg(++itemNo)
-                  .arg(movement)
-                  .arg(material)
-                  .arg(IntOrNull(v("BatchId")), IntOrNull(v("StoreId")), QuotedStr(FKind.DebitCredit), party("VendorId"), party("ClientId"),
-                       party("DepartmentId"), party("ProjectId"), FKind.HasEmployee ? QString::number(employeeId) : QStringLiteral("NULL"))
-                  .arg(SqlNum(amount), FKind.StoresCost ? MoneyOrNull(v("Cost")) : QStringLiteral("NULL"), MoneyOrNull(v("Price")),
-                       TextOrNull(v("DetailRemark").toString())));
+    for (const TStoredRow& stored : StoredRows(a, r))
+      a.ExecSQL(QStringLiteral("insert into MDocumentDetail (BillId, ItemNo, MovementId, MaterialId, BatchId, StoreId, DebitCredit, VendorId, ClientId, "
+                               "DepartmentId, ProjectId, EmployeeId, Amount, Cost, Price, DetailRemark) values (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, %15, %16)")
+                    .arg(Header.BillId)
+                    .arg(++itemNo)
+                    .arg(stored.MovementId)
+                    .arg(material)
+                    .arg(IntOrNull(v("BatchId")), IntOrNull(stored.StoreId), QuotedStr(stored.DebitCredit), party("VendorId"), party("ClientId"),
+                         party("DepartmentId"), party("ProjectId"), FKind.HasEmployee ? QString::number(employeeId) : QStringLiteral("NULL"))
+                    .arg(SqlNum(stored.Amount), FKind.StoresCost ? MoneyOrNull(v("Cost")) : QStringLiteral("NULL"), MoneyOrNull(v("Price")),
+                         TextOrNull(v("DetailRemark").toString())));
     if (FKind.UpdatesAverageCost) {
+      const double amount = v("Amount").toDouble();
       UpdateAverageCost(a, material, TCurrency::FromVariant(v("Price")), amount, pending.value(material));
       pending[material] += amount;
     }
@@ -235,12 +277,19 @@ void TBillDocument::SaveData(TDBAgent& a) {
 void TBillDocument::Save() {
   FDetail.Post();
   const TBillHeader before = Header;
+  if (!Header.BillDate.isValid() || !Header.CreateDate.isValid()) {
+    // rows entered after a delete: a bill of today, by the operator
+    const QDateTime now = Msg().Now();
+    if (!Header.BillDate.isValid()) Header.BillDate = QDateTime(now.date(), QTime(0, 0));
+    if (!Header.CreateDate.isValid()) Header.CreateDate = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    if (Header.CreatorId <= 0 && App) Header.CreatorId = App->FOprID;
+  }
   TDBAgent& a = Agent();
   try {
     RunStockAction(a, [&] {
       ClearData(a, FKind, Header.BillId);
       SaveData(a);
-      PostDetailStock(a, FDetail, FKind.Outgoing);
+      PostStock(a);
     });
   } catch (...) {
     Header = before;  // a new bill stays new
@@ -255,25 +304,29 @@ void TBillDocument::Save() {
     FDetail.Delete();
   }
   for (int r = 0; r < FDetail.RecordCount(); ++r) FDetail.SetValue(r, cBill, Header.BillId);
-  FSavedHeader = Header;
-  FModified = false;
+  Snapshot();
 }
 
 void TBillDocument::Delete() {
   if (Header.BillId > 0) {
     TDBAgent& a = Agent();
-    if (IsBillPosted(a, FKind, Header.BillCode)) throw EKorvathError(QStringLiteral("已记账不能删除"));
+    const int billId = Header.BillId;
     RunStockAction(a, [&] {
-      ReverseBillStock(a, Header.BillId);
-      a.ExecSQL(QStringLiteral("delete from MDocumentDetail where BillId = %1").arg(Header.BillId));
-      a.ExecSQL(QStringLiteral("delete from MDocument where BillId = %1").arg(Header.BillId));
+      // posted is tested under the lock: nobody can post the bill between test and delete
+      const QString code = a.GetFieldStr(QStringLiteral("MDocument"), QStringLiteral("BillId"), billId, QStringLiteral("BillCode"), {}, QString());
+      if (IsBillPosted(a, FKind, code.isEmpty() ? Header.BillCode : code)) throw EKorvathError(QStringLiteral("已记账不能删除"));
+      ReverseBillStock(a, billId);
+      a.ExecSQL(QStringLiteral("delete from MDocumentDetail where BillId = %1").arg(billId));
+      a.ExecSQL(QStringLiteral("delete from MDocument where BillId = %1").arg(billId));
     });
   }
-  FDetail.EmptyTable();
-  Header.BillId = 0;
-  Header.BillCode.clear();
-  FSavedHeader = Header;
-  FModified = false;
+  // no bill on screen any more: not even its header values
+  InitBill(TBillHeader());
+  Header.BillDate = QDateTime();
+  Header.CreateDate = QDateTime();
+  Header.OperatorName.clear();
+  Header.CreatorId = 0;
+  Snapshot();
 }
 
 void TBillDocument::PostToAccounts() {

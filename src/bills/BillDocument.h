@@ -3,11 +3,13 @@
 // delete and 记账 protocols. Every write runs as one transaction under the stock lock;
 // a failed save or delete leaves the document (and the database) exactly as before.
 #include "BillKinds.h"
+#include "TCurrency.h"
 #include "TDBAgent.h"
 #include "TMemTable.h"
 
 #include <QDateTime>
 #include <QObject>
+#include <QSqlRecord>
 
 struct TBillHeader {
   int BillId = 0;
@@ -22,6 +24,7 @@ struct TBillHeader {
   QString PartyName;     // vendor, client, project or department
   QString MovementName;  // goods issue
   QString EmployeeName;  // project and department bills
+  QString ToStoreName;   // the transfer's receiving store
   bool operator==(const TBillHeader&) const = default;
 };
 
@@ -29,10 +32,24 @@ struct TBillHeader {
 // calculated ones.
 void MakeBillDetailTable(TMemTable& table);
 
+// One MDocumentDetail row written for a grid row; the other columns (material, batch,
+// party, employee, price, cost, remark) come from the grid row and the header.
+struct TStoredRow {
+  int MovementId = 0;
+  int StoreId = 0;
+  QString DebitCredit;
+  double Amount = 0;
+};
+
+class TBillDocument;
+// The document of a kind: its descriptor's factory, else the plain TBillDocument.
+TBillDocument* CreateBillDocument(const TBillKind& kind, QObject* parent = nullptr);
+
 class TBillDocument : public QObject {
   Q_OBJECT
 public:
   explicit TBillDocument(const TBillKind& kind, QObject* parent = nullptr);
+  ~TBillDocument() override = default;
   const TBillKind& Kind() const { return FKind; }
 
   TBillHeader Header;
@@ -41,12 +58,16 @@ public:
 
   // A new, empty bill (date today, creator the operator, remembered store).
   void InitBill(const QString& storeName = {});
+  // A new bill whose header starts with the remembered values (store, movement, party,
+  // receiving store of `remembered`); the bill counts as unchanged with them.
+  void InitBill(const TBillHeader& remembered);
   // Loads a stored bill; a missing id gives a new bill. Returns whether it was found.
   bool LoadData(int billId);
   // Save protocol: reverse and delete what was stored, write header and rows, post the
   // stock. Throws with the user's message; on failure nothing changes.
   void Save();
-  // Delete protocol (after the caller's question). Refuses posted bills.
+  // Delete protocol (after the caller's question). Refuses posted bills, tested inside
+  // the transaction under the stock lock. Afterwards the document holds no bill.
   void Delete();
   // 记账: the payable or receivable of a saved, unposted bill.
   void PostToAccounts();
@@ -63,13 +84,39 @@ public:
   // Id of a header name in its table by exact match; 0 when there is none.
   static int LookupId(TDBAgent& agent, const QString& table, const QString& idField, const QString& nameField, const QString& name);
 
+  // The money total of the rows (Σ MoneySubtotal), exact to the ten-thousandth.
+  TCurrency MoneyTotal() const;
+
+protected:
+  // ---- the seams of the kinds whose rows differ
+  // The stored rows of one grid row (default: one row with the kind's movement and
+  // direction, the row's store and amount). The transfer gives two, the count picks
+  // its movement by the sign.
+  virtual QList<TStoredRow> StoredRows(TDBAgent& agent, int gridRow);
+  // The stock test before anything is written (default: CheckDetailStock when the
+  // kind tests stock).
+  virtual void CheckStock(TDBAgent& agent);
+  // Posts the stock of the saved bill (default: PostDetailStock over the grid rows in
+  // the kind's direction). Runs inside the save's transaction.
+  virtual void PostStock(TDBAgent& agent);
+  // Whether a stored row becomes a grid row on load (default: every row); it sees every
+  // stored row, so it may also take header values from the rows it leaves out.
+  virtual bool KeepLoadedRow(const QSqlRecord& row);
+
+  // values resolved by the save, for the seams
+  int Movement() const { return FMovement; }
+  int ReceivingStoreId() const { return FReceivingStoreId; }
+
 private:
   void SaveData(TDBAgent& agent);
   void CheckRows(TDBAgent& agent);
   int ResolveMovement(TDBAgent& agent);
+  void Snapshot();
 
   const TBillKind& FKind;
   TMemTable FDetail;
   TBillHeader FSavedHeader;
   bool FModified = false;
+  int FMovement = 0;
+  int FReceivingStoreId = 0;
 };

@@ -1,10 +1,21 @@
 #include "BillRows.h"
 
+#include "Entities.h"
 #include "KorvathApp.h"
 #include "TCurrency.h"
 
 namespace {
 int Col(const TMemTable& t, const char* f) { return t.FieldIndex(QLatin1String(f)); }
+}
+
+int BillColumnMaxLength(const QString& field) {
+  for (const TEntityMeta* m : {&TMDocumentDetailEntity::Meta(), &TMaterialEntity::Meta(), &TMPModelEntity::Meta(), &TMPUnitEntity::Meta()}) {
+    const int i = m->IndexOf(field);
+    if (i < 0) continue;
+    const TFieldAttribute& f = m->Fields().at(i);
+    return f.IsText() ? f.Size() : 0;
+  }
+  return 0;
 }
 
 bool IsMaterialLookupColumn(const QString& field) {
@@ -61,12 +72,12 @@ bool RepeatMatAdd(TMemTable& detail, int materialId, int batchId, int storeId, i
 
 TCurrency DefaultRowPrice(TDBAgent& agent, const TBillKind& kind, const TMaterialInfo& info, const QString& partyName) {
   switch (kind.Price) {
-    case TBillPrice::Purchase: return TCurrency::FromDouble(info.PurchasePrice);
+    case TBillPrice::Purchase: return info.PurchasePrice;
     case TBillPrice::RetailOrMass: {
       const bool mass = agent.GetFieldBool(QStringLiteral("select IsMass from Client where ClientName=") + QuotedStr(partyName.trimmed()), false);
-      return TCurrency::FromDouble(mass ? info.MassPrice : info.RetailPrice);
+      return mass ? info.MassPrice : info.RetailPrice;
     }
-    default: return TCurrency::FromDouble(info.StandardCost);
+    default: return info.StandardCost;
   }
 }
 
@@ -81,9 +92,22 @@ void FillRowFromMaterial(TDBAgent& agent, TMemTable& t, const TBillKind& kind, c
   t.SetFieldValue(QStringLiteral("Element"), info.Element);
   if (!info.ModelName.isEmpty()) t.SetFieldValue(QStringLiteral("ModelName"), info.ModelName);
   if (!info.UnitName.isEmpty()) t.SetFieldValue(QStringLiteral("UnitName"), info.UnitName);
-  t.SetFieldValue(QStringLiteral("Price"), DefaultRowPrice(agent, kind, info, partyName).ToDouble());
-  t.SetFieldValue(QStringLiteral("Cost"), App && App->FEnableAverageCost ? info.AverageCost : info.StandardCost);
+  t.SetFieldValue(QStringLiteral("Price"), DefaultRowPrice(agent, kind, info, partyName).ToString(4));
+  t.SetFieldValue(QStringLiteral("Cost"), (App && App->FEnableAverageCost ? info.AverageCost : info.StandardCost).ToString(4));
   if (t.FieldIsNull(QStringLiteral("Amount"))) t.SetFieldValue(QStringLiteral("Amount"), App ? App->FMatInputAmount : 1);
+}
+
+TCurrency SumMoney(const TMemTable* t, const QString& field) {
+  TCurrency sum;
+  const int c = t ? t->FieldIndex(field) : -1;
+  if (c < 0) return sum;
+  for (int r = 0; r < t->RecordCount(); ++r) sum += TCurrency::FromVariant(t->Value(r, c));
+  return sum;
+}
+
+QVariant RowMoney(const QVariant& price, double amount) {
+  if (price.isNull()) return {};
+  return (TCurrency::FromVariant(price) * amount).ToString(4);
 }
 
 void RecalcRow(TDBAgent& agent, TMemTable& t, int row) {
@@ -91,7 +115,7 @@ void RecalcRow(TDBAgent& agent, TMemTable& t, int row) {
   const double amount = t.Value(row, Col(t, "Amount")).toDouble();
   const QVariant price = t.Value(row, Col(t, "Price"));
   const QVariant weight = t.Value(row, Col(t, "Weight"));
-  t.SetValue(row, Col(t, "MoneySubtotal"), price.isNull() ? QVariant() : QVariant(TCurrency::FromVariant(price).ToDouble() * amount));
+  t.SetValue(row, Col(t, "MoneySubtotal"), RowMoney(price, amount));
   t.SetValue(row, Col(t, "WeightSubtotal"), weight.isNull() ? QVariant() : QVariant(weight.toDouble() * amount));
   const QVariant store = t.Value(row, Col(t, "StoreId"));
   t.SetValue(row, Col(t, "StoreName"),

@@ -7,6 +7,9 @@
 #include "TDBAgent.h"
 #include "TMemTable.h"
 
+// The catalogue size of a text column of the bill grid (the stored row's, else the
+// material's); 0 for columns that are not text.
+int BillColumnMaxLength(const QString& field);
 // Columns in which Enter looks a material up.
 bool IsMaterialLookupColumn(const QString& field);
 // The material whose column equals the typed value exactly, when exactly one does; 0 otherwise.
@@ -22,6 +25,10 @@ TCurrency DefaultRowPrice(TDBAgent& agent, const TBillKind& kind, const TMateria
 // Fills the current row from a material: its columns, price, cost and (when empty) amount.
 void FillRowFromMaterial(TDBAgent& agent, TMemTable& detail, const TBillKind& kind, const TMaterialInfo& info,
                          const QString& partyName);
+// Σ of a money column, exact to the ten-thousandth; NULL cells count as 0.
+TCurrency SumMoney(const TMemTable* detail, const QString& field);
+// Price × amount of a row, rounded to four decimals; NULL when the row has no price.
+QVariant RowMoney(const QVariant& price, double amount);
 // Recomputes the calculated columns of a row (MoneySubtotal, WeightSubtotal, StoreName,
 // second unit).
 void RecalcRow(TDBAgent& agent, TMemTable& detail, int row);

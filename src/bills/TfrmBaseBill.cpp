@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -47,9 +48,12 @@ QString PlainNumber(double v) { return SqlNum(std::round(v * 10000.0) / 10000.0)
 class TBillCellDelegate : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
     auto* e = new QLineEdit(parent);
     e->setFrame(false);
+    // text no longer than the column holds, as in the header boxes
+    if (auto* m = qobject_cast<const TGridColumnsModel*>(index.model()))
+      if (const int size = BillColumnMaxLength(m->FieldName(index.column())); size > 0) e->setMaxLength(size);
     return e;
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -69,6 +73,27 @@ public:
   }
 };
 
+// The rows a print-out shows: those with a material (a blank row added after a save is
+// not printed).
+class TPrintedRows : public QSortFilterProxyModel {
+public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+  bool filterAcceptsRow(int row, const QModelIndex&) const override {
+    const auto* t = static_cast<const TMemTable*>(sourceModel());
+    return !t->Value(row, QStringLiteral("MaterialId")).isNull();
+  }
+};
+
+// "#.00": two decimals, no leading zero (.00, .50, 2045.50).
+QString FixedTwo(const TCurrency& v) {
+  QString t = v.ToString(2);
+  if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
+  else if (t.startsWith(QLatin1String("-0."))) t.remove(1, 1);
+  return t;
+}
+
 QLineEdit* ReadOnlyEdit(const QString& name, QWidget* parent, int width = 0) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
@@ -79,7 +104,7 @@ QLineEdit* ReadOnlyEdit(const QString& name, QWidget* parent, int width = 0) {
 }  // namespace
 
 TfrmBaseBill::TfrmBaseBill(const TBillKind& kind, QWidget* parent) : QDialog(parent) {
-  FDocument = new TBillDocument(kind, this);
+  FDocument = CreateBillDocument(kind, this);
   setObjectName(kind.WindowName);
   setWindowTitle(kind.Caption);
   BuildUi();
@@ -168,6 +193,7 @@ void TfrmBaseBill::BuildUi() {
   dbedtBillDate->setObjectName(QStringLiteral("dbedtBillDate"));
   dbedtBillDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
   dbedtBillDate->setCalendarPopup(true);
+  dbedtBillDate->setSpecialValueText(QStringLiteral(" "));  // the minimum date: no bill
   FHeaderLayout->addWidget(lblCode, 0, 0, Qt::AlignRight);
   FHeaderLayout->addWidget(dbedtBillCode, 0, 1, 1, 2);
   FHeaderLayout->addWidget(lblDate, 0, 3, Qt::AlignRight);
@@ -176,6 +202,7 @@ void TfrmBaseBill::BuildUi() {
   edtStore = AddHeaderBox(QStringLiteral("lblStore"), QStringLiteral("处理仓库："), QStringLiteral("edtStore"), QStringLiteral("btnStore"),
                           [this] { StorePicker(); });
   btnStore = findChild<QToolButton*>(QStringLiteral("btnStore"));
+  AddKindHeaderBoxes();
 
   dbgDetail = new QTableView(this);
   dbgDetail->setObjectName(QStringLiteral("dbgDetail"));
@@ -198,9 +225,7 @@ void TfrmBaseBill::BuildUi() {
   btnMatSelect = new QToolButton(dbgDetail->viewport());
   btnMatSelect->setObjectName(QStringLiteral("btnMatSelect"));
   btnMatSelect->setText(QStringLiteral("…"));
-  btnMatSelect->setToolTip(Kind().FormClass == QLatin1String("TfrmMatIn")
-                               ? QStringLiteral("单击可以打开物料选择器\n在当前列按下回车键也可以打开物料选择器")
-                               : QStringLiteral("单击可以打开物料选择窗口\n在当前列按回车键也可以打开物料选择窗口"));
+  btnMatSelect->setToolTip(Kind().MaterialButtonHint);
   btnMatSelect->hide();
   connect(btnMatSelect, &QToolButton::clicked, this, [this] { Guard([this] { MaterialPicker(); }); });
   btnStoreSelect = new QToolButton(dbgDetail->viewport());
@@ -250,7 +275,74 @@ void TfrmBaseBill::BuildUi() {
 
   connect(dbedtRemark, &QLineEdit::textEdited, this, [this] { FDocument->SetModified(); });
   connect(dbedtBillDate, &QDateEdit::dateChanged, this, [this] { if (FShown) FDocument->SetModified(); });
+  tbPriview->setVisible(Kind().Prints);
+  tbPrint->setVisible(Kind().Prints);
   resize(1000, 620);
+}
+
+void TfrmBaseBill::AddKindHeaderBoxes() {
+  for (const TBillHeaderBox& box : Kind().HeaderBoxes) {
+    std::function<void()> picker;
+    if (box.Picker != TBillPicker::None)
+      picker = [this, box] { HeaderPicker(box, HeaderEdit(box.EditName)); };
+    QLineEdit* edit = AddHeaderBox(box.LabelName, box.Caption, box.EditName, box.ButtonName, picker, box.MaxLength);
+    edit->setEnabled(box.Enabled);
+    if (!box.ButtonName.isEmpty())
+      if (auto* b = findChild<QToolButton*>(box.ButtonName)) b->setEnabled(box.Enabled);
+  }
+}
+
+QLineEdit* TfrmBaseBill::HeaderEdit(const QString& editName) const { return findChild<QLineEdit*>(editName); }
+
+QLineEdit* TfrmBaseBill::HeaderEdit(TBillHeaderField field) const {
+  const TBillHeaderBox* box = Kind().Box(field);
+  return box ? HeaderEdit(box->EditName) : nullptr;
+}
+
+QString TfrmBaseBill::PartyText() const {
+  QLineEdit* e = HeaderEdit(TBillHeaderField::Party);
+  return e ? e->text() : QString();
+}
+
+void TfrmBaseBill::HeaderPicker(const TBillHeaderBox& box, QLineEdit* edit) {
+  if (!edit) return;
+  auto put = [this, edit](const QString& name) {
+    edit->setText(name);
+    FDocument->SetModified();
+  };
+  auto fromList = [&](TBaseInfo kind, const QString& where, const char* field) {
+    const QStringList row = SelectBaseInfo(kind, where);
+    if (!row.isEmpty()) put(SelectionValue(row, QLatin1String(field)));
+  };
+  auto fromTree = [&](const QString& table, const QString& root, const QString& idField, const QString& nameField) {
+    ShowTreePopup(this, edit->objectName() + QStringLiteral("Tree"), edit->mapToGlobal(QPoint(0, edit->height())), root, table, idField,
+                  nameField, [this, edit, put](int, const QString& name) {
+                    put(name);
+                    edit->setFocus();
+                    PressTab();
+                  });
+  };
+  switch (box.Picker) {
+    case TBillPicker::Unsupported: Msg().Info(QStringLiteral("不支持采购模块！")); break;
+    case TBillPicker::Vendor: fromList(biVendor, QString(), "VendorName"); break;
+    case TBillPicker::Client: fromList(biClient, QString(), "ClientName"); break;
+    case TBillPicker::Movement: fromList(biMovement, AllowedMovementCondition(Kind()), "MovementName"); break;
+    case TBillPicker::Project: fromList(biProject, QString(), "ProjectName"); break;
+    case TBillPicker::Employee: fromList(biEmployee, QString(), "EmployeeName"); break;
+    case TBillPicker::Department:
+      if (TableFormsTree(QStringLiteral("Department")))
+        fromTree(QStringLiteral("Department"), QStringLiteral("部门目录"), QStringLiteral("DepartmentId"), QStringLiteral("DepartmentName"));
+      else
+        fromList(biDepartment, QString(), "DepartmentName");
+      break;
+    case TBillPicker::Store:
+      if (TableFormsTree(QStringLiteral("MStore")))
+        fromTree(QStringLiteral("MStore"), QStringLiteral("仓库目录"), QStringLiteral("StoreId"), QStringLiteral("StoreName"));
+      else
+        fromList(biStore, QString(), "StoreName");
+      break;
+    case TBillPicker::None: break;
+  }
 }
 
 QLineEdit* TfrmBaseBill::AddHeaderBox(const QString& labelName, const QString& caption, const QString& editName,
@@ -307,9 +399,26 @@ void TfrmBaseBill::showEvent(QShowEvent* e) {
 }
 
 void TfrmBaseBill::InitBill() {
-  const QString store = IniReadString(AppIniFile(), QStringLiteral("BillDefault"), DefaultsKey(QStringLiteral("StoreName")));
-  FDocument->InitBill(store);
+  // the remembered values are part of the new bill: opening it changes nothing
+  auto remembered = [&](const QString& suffix) { return IniReadString(AppIniFile(), QStringLiteral("BillDefault"), DefaultsKey(suffix)); };
+  TBillHeader preset;
+  preset.StoreName = remembered(QStringLiteral("StoreName"));
+  for (const TBillHeaderBox& box : Kind().HeaderBoxes) {
+    if (box.RememberKey.isEmpty()) continue;
+    const QString value = remembered(box.RememberKey);
+    switch (box.Field) {
+      case TBillHeaderField::Party: preset.PartyName = value; break;
+      case TBillHeaderField::Movement: preset.MovementName = value; break;
+      case TBillHeaderField::ToStore: preset.ToStoreName = value; break;
+      default: break;
+    }
+  }
+  FDocument->InitBill(preset);
   DocumentToHeader();
+  // plain entry fields (delivery note) are not stored: a new bill starts them empty
+  for (const TBillHeaderBox& box : Kind().HeaderBoxes)
+    if (box.Field == TBillHeaderField::None)
+      if (QLineEdit* e = HeaderEdit(box.EditName)) e->clear();
   FBillId = 0;
   UpdateButtons();
   if (QWidget* w = FirstHeaderBox()) w->setFocus();
@@ -325,13 +434,33 @@ void TfrmBaseBill::LoadData() {
   UpdateTotals();
 }
 
-QWidget* TfrmBaseBill::FirstHeaderBox() const { return edtStore; }
+QWidget* TfrmBaseBill::FirstHeaderBox() const {
+  if (QLineEdit* e = Kind().FirstBox.isEmpty() ? nullptr : HeaderEdit(Kind().FirstBox)) return e;
+  return edtStore;
+}
+
+namespace {
+QString* HeaderValue(TBillHeader& h, TBillHeaderField field) {
+  switch (field) {
+    case TBillHeaderField::Party: return &h.PartyName;
+    case TBillHeaderField::Movement: return &h.MovementName;
+    case TBillHeaderField::Employee: return &h.EmployeeName;
+    case TBillHeaderField::ToStore: return &h.ToStoreName;
+    default: return nullptr;
+  }
+}
+}  // namespace
 
 void TfrmBaseBill::HeaderToDocument() {
   TBillHeader& h = FDocument->Header;
-  h.BillDate = QDateTime(dbedtBillDate->date(), QTime(0, 0));
+  // a window showing no bill (after 删除) keeps the header without a date
+  if (dbedtBillDate->date() != dbedtBillDate->minimumDate() || h.BillDate.isValid())
+    h.BillDate = QDateTime(dbedtBillDate->date(), QTime(0, 0));
   h.MainRemark = dbedtRemark->text();
   h.StoreName = edtStore->text();
+  for (const TBillHeaderBox& box : Kind().HeaderBoxes)
+    if (QString* v = HeaderValue(h, box.Field))
+      if (QLineEdit* e = HeaderEdit(box.EditName)) *v = e->text();
 }
 
 void TfrmBaseBill::DocumentToHeader() {
@@ -339,11 +468,16 @@ void TfrmBaseBill::DocumentToHeader() {
   const bool shown = FShown;
   FShown = false;  // setting the boxes is no user change
   dbedtBillCode->setText(h.BillCode);
-  dbedtBillDate->setDate(h.BillDate.date());
+  // no bill: the date box shows nothing
+  dbedtBillDate->setDate(h.BillDate.isValid() ? h.BillDate.date() : dbedtBillDate->minimumDate());
   dbedtRemark->setText(h.MainRemark);
   edtStore->setText(h.StoreName);
+  TBillHeader copy = h;
+  for (const TBillHeaderBox& box : Kind().HeaderBoxes)
+    if (const QString* v = HeaderValue(copy, box.Field))
+      if (QLineEdit* e = HeaderEdit(box.EditName)) e->setText(*v);
   dbedtOperator->setText(h.OperatorName);
-  dbedtOperateTime->setText(DateTimeToFullStr(h.CreateDate));
+  dbedtOperateTime->setText(h.CreateDate.isValid() ? DateTimeToFullStr(h.CreateDate) : QString());
   FShown = shown;
 }
 
@@ -390,6 +524,9 @@ void TfrmBaseBill::DeleteBill() {
   FDocument->Delete();
   FBillId = 0;
   DocumentToHeader();
+  for (const TBillHeaderBox& box : Kind().HeaderBoxes)
+    if (box.Field == TBillHeaderField::None)
+      if (QLineEdit* e = HeaderEdit(box.EditName)) e->clear();
   tbNewBill->setEnabled(true);
   tbSave->setEnabled(false);
   tbAccount->setEnabled(false);
@@ -424,6 +561,10 @@ bool TfrmBaseBill::CanClose() {
 void TfrmBaseBill::RememberDefaults() {
   try {
     IniWriteString(AppIniFile(), QStringLiteral("BillDefault"), DefaultsKey(QStringLiteral("StoreName")), edtStore->text());
+    for (const TBillHeaderBox& box : Kind().HeaderBoxes)
+      if (!box.RememberKey.isEmpty())
+        if (QLineEdit* e = HeaderEdit(box.EditName))
+          IniWriteString(AppIniFile(), QStringLiteral("BillDefault"), DefaultsKey(box.RememberKey), e->text());
   } catch (const EKorvathError&) {
     // a program folder that cannot be written keeps nothing; the bill is not affected
   }
@@ -477,7 +618,7 @@ void TfrmBaseBill::UpdateTotals() {
   if (!ledtSumAmount) return;
   const TMemTable* t = VTableDetail();
   ledtSumAmount->setText(PlainNumber(SumDataSetField(t, QStringLiteral("Amount"))));
-  ledtSumMoney->setText(PlainNumber(SumDataSetField(t, QStringLiteral("MoneySubtotal"))));
+  ledtSumMoney->setText(SumMoney(t, QStringLiteral("MoneySubtotal")).ToShortString());
   ledtSumWeight->setText(PlainNumber(SumDataSetField(t, QStringLiteral("WeightSubtotal"))));
 }
 
@@ -519,8 +660,9 @@ void TfrmBaseBill::LoadGridLayout() {
                    (visible("Unit2Amount") || visible("Unit2Name"));
   ledtSumWeight->setVisible(visible("Weight"));
   findChild<QLabel*>(QStringLiteral("ledtSumWeightLabel"))->setVisible(visible("Weight"));
-  ledtSumMoney->setVisible(visible("MoneySubtotal"));
-  findChild<QLabel*>(QStringLiteral("ledtSumMoneyLabel"))->setVisible(visible("MoneySubtotal"));
+  const bool money = Kind().ShowsMoneyTotal && visible("MoneySubtotal");
+  ledtSumMoney->setVisible(money);
+  findChild<QLabel*>(QStringLiteral("ledtSumMoneyLabel"))->setVisible(money);
 }
 
 void TfrmBaseBill::FormatGrid() {
@@ -608,37 +750,36 @@ void TfrmBaseBill::MaterialPicker() {
 }
 
 void TfrmBaseBill::StorePicker() {
-  const bool tree = Agent().RecordExist(QStringLiteral("select * from MStore where TopId>0"));
-  if (tree) {
-    auto* selector = new TTreeSelector(DM->DBType(), QStringLiteral("仓库目录"), QStringLiteral("SortNum"), QStringLiteral("StoreName"),
-                                       QStringLiteral("TopId"), QStringLiteral("StoreId"), QStringLiteral("MStore"), edtStore, this);
-    selector->setObjectName(QStringLiteral("tsStore"));
-    selector->resize(180, 200);
-    selector->FCallBack = [this, selector](int id, const QString& caption) {
-      if (id > 0) {
-        edtStore->setText(caption);
-        FDocument->SetModified();
-      }
-      edtStore->setFocus();
-      selector->deleteLater();
-      PressTab();
-    };
-    selector->show();
-    return;
-  }
-  const QStringList row = SelectBaseInfo(biStore);
-  if (row.isEmpty()) return;
-  edtStore->setText(SelectionValue(row, QStringLiteral("StoreName")));
-  FDocument->SetModified();
+  TBillHeaderBox store;
+  store.EditName = edtStore->objectName();
+  store.Picker = TBillPicker::Store;
+  HeaderPicker(store, edtStore);
 }
 
 void TfrmBaseBill::RowStorePicker() {
   TMemTable* t = VTableDetail();
   if (t->IsEmpty()) return;
-  const QStringList row = SelectBaseInfo(biStore);
-  if (row.isEmpty()) return;
-  t->SetFieldValue(QStringLiteral("StoreId"), SelectionValue(row, QStringLiteral("StoreId")).toInt());
-  FDocument->SetModified();
+  const int row = t->RecNo();
+  auto choose = [this, row](int id) {
+    TMemTable* d = VTableDetail();
+    if (row < 0 || row >= d->RecordCount()) return;
+    if (d->RecNo() != row) d->SetRecNo(row);
+    d->SetFieldValue(QStringLiteral("StoreId"), id);
+    d->Post();
+    FDocument->SetModified();
+    UpdateTotals();
+  };
+  if (TableFormsTree(QStringLiteral("MStore"))) {
+    const int col = FGridModel->FindColumn(QStringLiteral("StoreName"));
+    const QRect cell = col >= 0 ? dbgDetail->visualRect(FGridModel->index(row, col)) : QRect();
+    const QPoint below = dbgDetail->viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() + QPoint(0, 1) : QPoint(0, 0));
+    ShowTreePopup(this, QStringLiteral("tsRowStore"), below, QStringLiteral("仓库目录"), QStringLiteral("MStore"), QStringLiteral("StoreId"),
+                  QStringLiteral("StoreName"), [this, choose](int id, const QString&) { Guard([&] { choose(id); }); });
+    return;
+  }
+  const QStringList chosen = SelectBaseInfo(biStore);
+  if (chosen.isEmpty()) return;
+  choose(SelectionValue(chosen, QStringLiteral("StoreId")).toInt());
 }
 
 // ---- printing
@@ -646,8 +787,13 @@ void TfrmBaseBill::RowStorePicker() {
 void TfrmBaseBill::PreparePrintReport() {
   VTableDetail()->Post();
   HeaderToDocument();
-  if (FDocument->Modified() || FDocument->IsNew()) throw EKorvathError(QStringLiteral("单据未保存，不能打印！"));
-  frxReport1.SetDataSource(VTableDetail());
+  if (Kind().PrintNeedsSaved && (FDocument->Modified() || FDocument->IsNew())) throw EKorvathError(QStringLiteral("单据未保存，不能打印！"));
+  if (!FPrintRows) {
+    FPrintRows = new TPrintedRows(this);
+    FPrintRows->setSourceModel(VTableDetail());
+  }
+  FPrintRows->invalidate();
+  frxReport1.SetDataSource(FPrintRows);
   auto visible = [&](const char* field) {
     const int c = FGridModel->FindColumn(QLatin1String(field));
     return c >= 0 && !dbgDetail->isColumnHidden(c);
@@ -658,17 +804,26 @@ void TfrmBaseBill::PreparePrintReport() {
 
 void TfrmBaseBill::FillPrintTexts() {
   const TBillHeader& h = FDocument->Header;
-  if (TPrintObject* m = frxReport1.FindText(QStringLiteral("meTitle"))) {
-    m->SetText(QStringLiteral(" ") + (App ? App->FUserName : QString()) + Kind().Caption + QStringLiteral(" "));
-    m->SetAutoWidth(true);
-  }
-  const TCurrency total = TCurrency::FromString(ledtSumMoney->text());
-  frxReport1.SetText(QStringLiteral("meBillDate"), h.BillDate.date().toString(Kind().PrintDateFormat));
+  const TBillKind& k = Kind();
+  if (k.FillsTitle)
+    if (TPrintObject* m = frxReport1.FindText(QStringLiteral("meTitle"))) {
+      m->SetText(QStringLiteral(" ") + (App ? App->FUserName : QString()) + k.Caption + QStringLiteral(" "));
+      m->SetAutoWidth(true);
+    }
+  frxReport1.SetText(QStringLiteral("meBillDate"), h.BillDate.date().toString(k.PrintDateFormat));
   frxReport1.SetText(QStringLiteral("meBillCode"), h.BillCode);
-  if (!Kind().PartyMemo.isEmpty()) frxReport1.SetText(Kind().PartyMemo, PartyText());
+  if (!k.PartyMemo.isEmpty()) {
+    QLineEdit* party = HeaderEdit(TBillHeaderField::Party);
+    if (!party) party = HeaderEdit(TBillHeaderField::ToStore);
+    frxReport1.SetText(k.PartyMemo, party ? party->text() : QString());
+  }
   frxReport1.SetText(QStringLiteral("meStoreName"), edtStore->text());
-  frxReport1.SetText(QStringLiteral("meTotal"), FormatMoney(total));
-  frxReport1.SetText(QStringLiteral("meTotalGreat"), MoneyToChinese(true, total));
+  // the total of the rows themselves, not the text of the total box
+  const TCurrency total = FDocument->MoneyTotal();
+  if (k.TotalFormat != TBillTotalFormat::None) {
+    frxReport1.SetText(QStringLiteral("meTotal"), k.TotalFormat == TBillTotalFormat::Money ? FormatMoney(total) : FixedTwo(total));
+    frxReport1.SetText(QStringLiteral("meTotalGreat"), MoneyToChinese(true, total));
+  }
   frxReport1.SetText(QStringLiteral("meOperator"), dbedtOperator->text());
   frxReport1.SetText(QStringLiteral("meCreateDate"), dbedtOperateTime->text());
   frxReport1.SetText(QStringLiteral("meMainRemark"), dbedtRemark->text());

@@ -2,8 +2,9 @@
 // The bill window that every kind shares: tool bar, header, detail grid, totals; the
 // life cycle new → saved → posted; save, delete and 记账 through TBillDocument; the
 // row entry of the grid; remembered choices; printing through the template engine.
-// A kind gives its descriptor (BillKinds.h), adds its header boxes with AddHeaderBox
-// and overrides only what really differs.
+// A kind gives its descriptor (BillKinds.h): the window builds the kind's header boxes,
+// pickers, remembered values, print texts and document from it; a kind's class only
+// overrides what really differs.
 #include "BillDocument.h"
 #include "TPrintReport.h"
 
@@ -15,6 +16,7 @@ class QDateEdit;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QSortFilterProxyModel;
 class QTableView;
 class QToolBar;
 class QToolButton;
@@ -27,6 +29,10 @@ public:
   ~TfrmBaseBill() override;
 
   const TBillKind& Kind() const { return FDocument->Kind(); }
+  // The header box of the kind with that object name ("edtVendor"); nullptr when none.
+  QLineEdit* HeaderEdit(const QString& editName) const;
+  // The header box that edits a header value; nullptr when the kind has none.
+  QLineEdit* HeaderEdit(TBillHeaderField field) const;
   TBillDocument* Document() const { return FDocument; }
   TMemTable* VTableDetail() const { return FDocument->Detail(); }
 
@@ -85,14 +91,18 @@ protected:
   virtual void RememberDefaults();
   virtual QWidget* FirstHeaderBox() const;
   // The party box (vendor, client, …) the price rule reads.
-  virtual QString PartyText() const { return {}; }
+  virtual QString PartyText() const;
+  // The picker of a header box of the kind (the descriptor's picker kind).
+  virtual void HeaderPicker(const TBillHeaderBox& box, QLineEdit* edit);
+  // The close step: the question about unsaved changes, then the remembered values.
+  // Returns whether the window may close. A kind with its own close question overrides it.
+  virtual bool CanClose();
 
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void reject() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-  bool CanClose();
   void UpdateButtons();
   void UpdateTotals();
   void PlacePickerButtons();
@@ -100,6 +110,7 @@ protected:
   // Runs a command; an error is shown by the message service and the window stays as it was.
   void Guard(const std::function<void()>& command);
 
+  void AddKindHeaderBoxes();
   QGridLayout* FHeaderLayout = nullptr;
   int FHeaderCount = 0;
   QList<QPair<QLineEdit*, std::function<void()>>> FPickers;
@@ -113,6 +124,7 @@ private:
 
   TBillDocument* FDocument = nullptr;
   TGridColumnsModel* FGridModel = nullptr;
+  QSortFilterProxyModel* FPrintRows = nullptr;
   bool FShown = false;
   bool FClosing = false;
 };

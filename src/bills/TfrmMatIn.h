@@ -1,5 +1,6 @@
 #pragma once
-// 进仓单: goods received from a vendor into stores.
+// 进仓单: goods received from a vendor into stores. Everything the receipt needs is in
+// its descriptor (BillKinds.cpp); the class names its boxes for callers.
 #include "TfrmBaseBill.h"
 
 #include <QLineEdit>
@@ -11,13 +12,6 @@ public:
   QLineEdit* edtVendor = nullptr;
   QLineEdit* ledtDeliveryOrder = nullptr;
   QLineEdit* ledtPurchaseOrder = nullptr;
-
-protected:
-  void HeaderToDocument() override;
-  void DocumentToHeader() override;
-  void InitBill() override;
-  QWidget* FirstHeaderBox() const override { return ledtDeliveryOrder; }
-  QString PartyText() const override;
 };
 
 class TfrmMatIn : public TfrmBaseMatIn {

@@ -1,5 +1,6 @@
 #pragma once
-// 出仓单: goods issued to a client, as a sale or as scrap.
+// 出仓单: goods issued to a client, as a sale or as scrap. Everything the issue needs is
+// in its descriptor (BillKinds.cpp); the class names its boxes for callers.
 #include "TfrmBaseBill.h"
 
 #include <QLineEdit>
@@ -11,14 +12,6 @@ public:
   QLineEdit* edtClient = nullptr;
   QLineEdit* edtMovement = nullptr;
   QLineEdit* ledtDeliveryOrder = nullptr;
-
-protected:
-  void HeaderToDocument() override;
-  void DocumentToHeader() override;
-  void InitBill() override;
-  void RememberDefaults() override;
-  QWidget* FirstHeaderBox() const override { return edtClient; }
-  QString PartyText() const override;
 };
 
 class TfrmMatOut : public TfrmBaseMatOut {

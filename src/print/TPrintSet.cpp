@@ -1,5 +1,6 @@
 #include "TPrintSet.h"
 
+#include "BillKinds.h"
 #include "KorvathApp.h"
 #include "KorvathError.h"
 #include "TIniFile.h"
@@ -10,23 +11,10 @@ namespace {
 
 const char* const KTemplatePathKey = "TemplatePath";
 
-struct TDefaultEntry {
-  const char* formClass;
-  const char* base;  // file name without ".fr3"
-  bool variants;     // "(带编码)" and "(带备注)" variants exist
-};
-
-const TDefaultEntry KDefaults[] = {
-    {"TfrmMatIn", "进仓单", true},
-    {"TfrmMatOut", "出仓单", true},
-    {"TfrmProjectIssue", "工程发料单", false},
-    {"TfrmProjectReturn", "工程退料单", false},
-};
-
-const TDefaultEntry* DefaultEntry(const QString& formClassName) {
-  for (const auto& e : KDefaults)
-    if (formClassName.trimmed().compare(QLatin1String(e.formClass), Qt::CaseInsensitive) == 0) return &e;
-  return nullptr;
+// The kind of a window class with a default template file; nullptr when it has none.
+const TBillKind* DefaultEntry(const QString& formClassName) {
+  const TBillKind* k = FindBillKind(formClassName);
+  return k && !k->TemplateBase.isEmpty() ? k : nullptr;
 }
 
 QString Fr3(const QString& base) { return base + QStringLiteral(".fr3"); }
@@ -85,8 +73,9 @@ QList<TBillColumn> BillColumns(bool code, bool remark, bool money) {
   const TPrintHAlign L = TPrintHAlign::Left, C = TPrintHAlign::Center, R = TPrintHAlign::Right;
   // nine columns on an upright A4 page: narrower fixed columns (and a smaller font, BuildBill)
   const bool crowded = code && remark && money;
+  // money columns hold 99,999,999.99 (the total ¥99,999,999.99) in their font
   const double no = crowded ? 9 : 10, codeW = crowded ? 22 : 24, model = crowded ? 24 : 26, unit = crowded ? 10 : 11,
-               amount = crowded ? 15 : 17, price = crowded ? 17 : 19, sum = crowded ? 22 : 24, rem = crowded ? 22 : 26;
+               amount = crowded ? 15 : 17, price = crowded ? 21 : 23, sum = crowded ? 26 : 29, rem = crowded ? 22 : 26;
   QList<TBillColumn> c;
   c << TBillColumn{QStringLiteral("序号"), QStringLiteral("[Line]"), no, C, {}, false, {}};
   if (code) c << TBillColumn{QStringLiteral("物料编码"), FieldRef(QStringLiteral("MaterialCode")), codeW, L, {}, true, {}};
@@ -202,28 +191,6 @@ TPrintTemplate BuildBill(const TBillLayout& desc) {
   return t;
 }
 
-struct TGenericKind {
-  const char* formClass;
-  const char* title;
-  const char* partyLabel;
-  const char* partyObject;
-  bool money;
-  const char* signature;
-};
-
-const TGenericKind KGenericKinds[] = {
-    {"TfrmMatIn", "进仓单", "供 应 商：", "meVendorName", true, "收货人："},
-    {"TfrmMatOut", "出仓单", "客    户：", "meClientName", true, "收货人："},
-    {"TfrmMatTransfer", "调仓单", "调入仓库：", "meFromStoreName", false, "经手人："},
-    {"TfrmMatCheck", "盘点单", nullptr, nullptr, false, "盘点人："},
-    {"TfrmMatRetail", "销售单", nullptr, nullptr, true, "收款人："},
-    {"TfrmProjectIssue", "工程发料单", "工    程：", "meProjectName", true, "领料人："},
-    {"TfrmProjectReturn", "工程退料单", "工    程：", "meProjectName", true, "退料人："},
-    {"TfrmProjectIn", "工程入库单", "工    程：", "meProjectName", false, "收货人："},
-    {"TfrmDepartmentIssue", "部门发料单", "部    门：", "meDepartmentName", true, "领料人："},
-    {"TfrmDepartmentReturn", "部门退料单", "部    门：", "meProjectName", true, "退料人："},
-};
-
 }  // namespace
 
 QString PrintSetFile() { return AppFile(QStringLiteral("PrintSet.ini")); }
@@ -237,18 +204,15 @@ void WriteTemplatePath(const QString& formClassName, const QString& path) {
 }
 
 QStringList DefaultTemplateNames(const QString& formClassName) {
-  const TDefaultEntry* e = DefaultEntry(formClassName);
-  if (!e) return {};
-  const QString base = QString::fromUtf8(e->base);
-  if (!e->variants) return {Fr3(base)};
-  return {Fr3(base + QStringLiteral("(带编码)")), Fr3(base + QStringLiteral("(带备注)")), Fr3(base)};
+  const TBillKind* e = DefaultEntry(formClassName);
+  return e ? e->DefaultTemplateNames() : QStringList();
 }
 
 QString DefaultBillTemplateName(const QString& formClassName, bool materialCodeVisible, bool detailRemarkVisible) {
-  const TDefaultEntry* e = DefaultEntry(formClassName);
+  const TBillKind* e = DefaultEntry(formClassName);
   if (!e) return {};
-  const QString base = QString::fromUtf8(e->base);
-  if (e->variants) {
+  const QString base = e->TemplateBase;
+  if (e->TemplateVariants) {
     if (materialCodeVisible) return Fr3(base + QStringLiteral("(带编码)"));
     if (detailRemarkVisible) return Fr3(base + QStringLiteral("(带备注)"));
   }
@@ -256,8 +220,8 @@ QString DefaultBillTemplateName(const QString& formClassName, bool materialCodeV
 }
 
 QString DefaultListTemplateName(const QString& formClassName) {
-  const TDefaultEntry* e = DefaultEntry(formClassName);
-  return e ? Fr3(QString::fromUtf8(e->base)) : QString();
+  const TBillKind* e = DefaultEntry(formClassName);
+  return e ? Fr3(e->TemplateBase) : QString();
 }
 
 TTemplateChoice ChooseBillTemplate(const QString& formClassName, bool materialCodeVisible, bool detailRemarkVisible) {
@@ -292,18 +256,16 @@ TTemplateSource LoadListTemplate(TPrintReport& report, const QString& formClassN
 
 TPrintTemplate GenericBillTemplate(const QString& formClassName, const QString& caption) {
   TBillLayout desc;
-  const TGenericKind* kind = nullptr;
-  for (const auto& k : KGenericKinds)
-    if (formClassName.trimmed().compare(QLatin1String(k.formClass), Qt::CaseInsensitive) == 0) kind = &k;
-  desc.title = caption.trimmed().isEmpty() ? (kind ? QString::fromUtf8(kind->title) : QStringLiteral("单据")) : caption.trimmed();
+  const TBillKind* kind = FindBillKind(formClassName);
+  desc.title = caption.trimmed().isEmpty() ? (kind ? kind->Caption : QStringLiteral("单据")) : caption.trimmed();
   desc.name = desc.title;
-  desc.money = kind ? kind->money : true;
-  desc.signature = kind ? QString::fromUtf8(kind->signature) : QStringLiteral("经手人：");
-  const bool transfer = kind && qstrcmp(kind->formClass, "TfrmMatTransfer") == 0;
-  const auto store = qMakePair(transfer ? QStringLiteral("调出仓库：") : QStringLiteral("仓    库："), QStringLiteral("meStoreName"));
-  if (transfer) desc.header << store;  // from the source store to the receiving one
-  if (kind && kind->partyObject) desc.header << qMakePair(QString::fromUtf8(kind->partyLabel), QString::fromUtf8(kind->partyObject));
-  if (!transfer) desc.header << store;
+  desc.money = kind ? kind->TotalFormat != TBillTotalFormat::None : true;
+  desc.signature = kind ? kind->Signature : QStringLiteral("经手人：");
+  const bool receivingStore = kind && kind->HasReceivingStore;
+  const auto store = qMakePair(receivingStore ? QStringLiteral("调出仓库：") : QStringLiteral("仓    库："), QStringLiteral("meStoreName"));
+  if (receivingStore) desc.header << store;  // from the source store to the receiving one
+  if (kind && !kind->PartyMemo.isEmpty()) desc.header << qMakePair(kind->PartyLabel, kind->PartyMemo);
+  if (!receivingStore) desc.header << store;
   desc.header << qMakePair(QStringLiteral("单号："), QStringLiteral("meBillCode"));
   desc.header << qMakePair(QStringLiteral("日期："), QStringLiteral("meBillDate"));
   desc.autoTitle = true;
@@ -358,37 +320,23 @@ TPrintTemplate GridListTemplate(const QString& caption, const QList<TPrintListCo
 // The shipped default templates are these layouts, saved once into resources/Template.
 TPrintTemplate DefaultBillLayout(const QString& fileName) {
   const QString base = QFileInfo(fileName).completeBaseName();
+  const TBillKind* kind = nullptr;
+  for (const TBillKind& k : BillKinds())
+    if (!k.TemplateBase.isEmpty() && (base == k.TemplateBase || (k.TemplateVariants && base.startsWith(k.TemplateBase + QLatin1Char('(')))))
+      kind = &k;
+  if (!kind) throw EKorvathError(QStringLiteral("没有这个默认模板：") + fileName);
   TBillLayout desc;
   desc.name = base;
-  const bool code = base.contains(QStringLiteral("(带编码)"));
-  const bool remark = base.contains(QStringLiteral("(带备注)"));
-  if (base.startsWith(QStringLiteral("进仓单"))) {
-    desc.title = QStringLiteral(" 进仓单 ");
-    desc.autoTitle = true;
-    desc.header = {{QStringLiteral("供 应 商："), QStringLiteral("meVendorName")},
-                   {QStringLiteral("仓    库："), QStringLiteral("meStoreName")},
-                   {QStringLiteral("单号："), QStringLiteral("meBillCode")},
-                   {QStringLiteral("日期："), QStringLiteral("meBillDate")}};
-    desc.signature = QStringLiteral("收货人：");
-    desc.columns = BillColumns(code, remark, true);
-  } else if (base.startsWith(QStringLiteral("出仓单"))) {
-    desc.title = QStringLiteral(" 出仓单 ");
-    desc.autoTitle = true;
-    desc.header = {{QStringLiteral("客    户："), QStringLiteral("meClientName")},
-                   {QStringLiteral("仓    库："), QStringLiteral("meStoreName")},
-                   {QStringLiteral("单号："), QStringLiteral("meBillCode")},
-                   {QStringLiteral("日期："), QStringLiteral("meBillDate")}};
-    desc.signature = QStringLiteral("收货人签字：");
-    desc.columns = BillColumns(code, remark, true);
-  } else {
-    const bool issue = base.startsWith(QStringLiteral("工程发料单"));
-    desc.title = issue ? QStringLiteral("工程发料单") : QStringLiteral("工程退料单");
-    desc.header = {{QStringLiteral("工    程："), QStringLiteral("meProjectName")},
-                   {QStringLiteral("仓    库："), QStringLiteral("meStoreName")},
-                   {QStringLiteral("单号："), QStringLiteral("meBillCode")},
-                   {QStringLiteral("日期："), QStringLiteral("meBillDate")}};
-    desc.signature = issue ? QStringLiteral("领料人：") : QStringLiteral("退料人：");
-    desc.columns = BillColumns(true, true, true);
-  }
+  const bool code = !kind->TemplateVariants || base.contains(QStringLiteral("(带编码)"));
+  const bool remark = !kind->TemplateVariants || base.contains(QStringLiteral("(带备注)"));
+  desc.autoTitle = kind->FillsTitle;
+  desc.title = kind->FillsTitle ? QLatin1Char(' ') + kind->Caption + QLatin1Char(' ') : kind->Caption;
+  desc.header = {{kind->PartyLabel, kind->PartyMemo},
+                 {QStringLiteral("仓    库："), QStringLiteral("meStoreName")},
+                 {QStringLiteral("单号："), QStringLiteral("meBillCode")},
+                 {QStringLiteral("日期："), QStringLiteral("meBillDate")}};
+  desc.signature = kind->TemplateSignature.isEmpty() ? kind->Signature : kind->TemplateSignature;
+  desc.money = kind->TotalFormat != TBillTotalFormat::None;
+  desc.columns = BillColumns(code, remark, desc.money);
   return BuildBill(desc);
 }

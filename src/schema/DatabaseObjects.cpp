@@ -1,5 +1,6 @@
 #include "DatabaseObjects.h"
 
+#include "BillKinds.h"
 #include "KorvathError.h"
 #include "SchemaUpgrade.h"
 #include "TDM.h"
@@ -10,38 +11,34 @@
 #include <optional>
 
 const QList<TRightsForm>& RightsForms() {
-  static const QList<TRightsForm> forms{
-      {QStringLiteral("TfrmMatIn"), QStringLiteral("进仓单")},
-      {QStringLiteral("TfrmMatOut"), QStringLiteral("出仓单")},
-      {QStringLiteral("TfrmDepartmentIssue"), QStringLiteral("部门发料单")},
-      {QStringLiteral("TfrmDepartmentReturn"), QStringLiteral("部门退料单")},
-      {QStringLiteral("TfrmProjectIssue"), QStringLiteral("工程发料单")},
-      {QStringLiteral("TfrmProjectReturn"), QStringLiteral("工程退料单")},
-      {QStringLiteral("TfrmProjectIn"), QStringLiteral("工程入库单")},
-      {QStringLiteral("TfrmMatTransfer"), QStringLiteral("调仓")},
-      {QStringLiteral("TfrmMatCheck"), QStringLiteral("盘点")},
-      {QStringLiteral("TfrmMonthSettle"), QStringLiteral("结账")},
-      {QStringLiteral("TfrmInventoryReport"), QStringLiteral("库存查询")},
-      {QStringLiteral("TfrmInventoryWarningReport"), QStringLiteral("库存预警")},
-      {QStringLiteral("TfrmMatInReport"), QStringLiteral("进仓报表")},
-      {QStringLiteral("TfrmMatOutReport"), QStringLiteral("出仓报表")},
-      {QStringLiteral("TfrmRunningAccountReport"), QStringLiteral("原材料流水账")},
-      {QStringLiteral("TfrmMatTransferReport"), QStringLiteral("调仓报表")},
-      {QStringLiteral("TfrmSaleReport"), QStringLiteral("销售报表")},
-      {QStringLiteral("TfrmMatCheckReport"), QStringLiteral("盘点报表")},
-      {QStringLiteral("TfrmDepartmentExpendReport"), QStringLiteral("部门用料表")},
-      {QStringLiteral("TfrmProjectIssueReport"), QStringLiteral("工程发料表")},
-      {QStringLiteral("TfrmProjectReturnReport"), QStringLiteral("工程退料表")},
-      {QStringLiteral("TfrmProjectExpendReport"), QStringLiteral("工程用料表")},
-      {QStringLiteral("TfrmProjectInReport"), QStringLiteral("工程入库表")},
-      {QStringLiteral("TfrmSettleReport"), QStringLiteral("月结报表")},
-      {QStringLiteral("TfrmMainBaseInfo"), QStringLiteral("基本资料")},
-      {QStringLiteral("TfrmUserManager"), QStringLiteral("用户管理")},
-      {QStringLiteral("TfrmRoleManager"), QStringLiteral("角色管理")},
-      {QStringLiteral("TfrmRightsManager"), QStringLiteral("权限管理")},
-      {QStringLiteral("TfrmParameter"), QStringLiteral("参数设置")},
-      {QStringLiteral("TfrmImportData"), QStringLiteral("导入数据")},
-  };
+  static const QList<TRightsForm> forms = [] {
+    QList<TRightsForm> f;
+    // the bill kinds opened with the rights check first, in the order of their table
+    for (const TBillKind& k : BillKinds())
+      if (!k.RightsName.isEmpty()) f << TRightsForm{k.FormClass, k.RightsName};
+    f << TRightsForm{QStringLiteral("TfrmMonthSettle"), QStringLiteral("结账")}
+      << TRightsForm{QStringLiteral("TfrmInventoryReport"), QStringLiteral("库存查询")}
+      << TRightsForm{QStringLiteral("TfrmInventoryWarningReport"), QStringLiteral("库存预警")}
+      << TRightsForm{QStringLiteral("TfrmMatInReport"), QStringLiteral("进仓报表")}
+      << TRightsForm{QStringLiteral("TfrmMatOutReport"), QStringLiteral("出仓报表")}
+      << TRightsForm{QStringLiteral("TfrmRunningAccountReport"), QStringLiteral("原材料流水账")}
+      << TRightsForm{QStringLiteral("TfrmMatTransferReport"), QStringLiteral("调仓报表")}
+      << TRightsForm{QStringLiteral("TfrmSaleReport"), QStringLiteral("销售报表")}
+      << TRightsForm{QStringLiteral("TfrmMatCheckReport"), QStringLiteral("盘点报表")}
+      << TRightsForm{QStringLiteral("TfrmDepartmentExpendReport"), QStringLiteral("部门用料表")}
+      << TRightsForm{QStringLiteral("TfrmProjectIssueReport"), QStringLiteral("工程发料表")}
+      << TRightsForm{QStringLiteral("TfrmProjectReturnReport"), QStringLiteral("工程退料表")}
+      << TRightsForm{QStringLiteral("TfrmProjectExpendReport"), QStringLiteral("工程用料表")}
+      << TRightsForm{QStringLiteral("TfrmProjectInReport"), QStringLiteral("工程入库表")}
+      << TRightsForm{QStringLiteral("TfrmSettleReport"), QStringLiteral("月结报表")}
+      << TRightsForm{QStringLiteral("TfrmMainBaseInfo"), QStringLiteral("基本资料")}
+      << TRightsForm{QStringLiteral("TfrmUserManager"), QStringLiteral("用户管理")}
+      << TRightsForm{QStringLiteral("TfrmRoleManager"), QStringLiteral("角色管理")}
+      << TRightsForm{QStringLiteral("TfrmRightsManager"), QStringLiteral("权限管理")}
+      << TRightsForm{QStringLiteral("TfrmParameter"), QStringLiteral("参数设置")}
+      << TRightsForm{QStringLiteral("TfrmImportData"), QStringLiteral("导入数据")};
+    return f;
+  }();
   return forms;
 }
 
@@ -49,11 +46,11 @@ QString AdminRoleName() { return QStringLiteral("系统管理员"); }
 
 const QList<TMovementType>& MovementTypes() {
   static const QList<TMovementType> types{
-      {101, QStringLiteral("收货入库"), QStringLiteral("S")}, {201, QStringLiteral("部门发料"), QStringLiteral("H")},
-      {202, QStringLiteral("部门退料"), QStringLiteral("S")}, {261, QStringLiteral("工程发料"), QStringLiteral("H")},
-      {262, QStringLiteral("工程退料"), QStringLiteral("S")}, {311, QStringLiteral("调仓"), QString()},
-      {551, QStringLiteral("报废出库"), QStringLiteral("H")}, {601, QStringLiteral("销售出库"), QStringLiteral("H")},
-      {701, QStringLiteral("盘盈"), QStringLiteral("S")},     {702, QStringLiteral("盘亏"), QStringLiteral("H")},
+      {mvReceipt, QStringLiteral("收货入库"), QStringLiteral("S")},       {mvDeptIssue, QStringLiteral("部门发料"), QStringLiteral("H")},
+      {mvDeptReturn, QStringLiteral("部门退料"), QStringLiteral("S")},    {mvProjectIssue, QStringLiteral("工程发料"), QStringLiteral("H")},
+      {mvProjectReturn, QStringLiteral("工程退料"), QStringLiteral("S")}, {mvTransfer, QStringLiteral("调仓"), QString()},
+      {mvScrapIssue, QStringLiteral("报废出库"), QStringLiteral("H")},    {mvSalesIssue, QStringLiteral("销售出库"), QStringLiteral("H")},
+      {mvCountSurplus, QStringLiteral("盘盈"), QStringLiteral("S")},      {mvCountShortage, QStringLiteral("盘亏"), QStringLiteral("H")},
   };
   return types;
 }

@@ -3,6 +3,7 @@
 #include "DatabaseObjects.h"
 #include "Entities.h"
 #include "KorvathError.h"
+#include "Movements.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -117,11 +118,11 @@ void UpgradeSchema(TSchemaTarget& db) {
   db.Exec(QStringLiteral("update %1 set %2=%3 where %4=%5")
               .arg(TMMovementEntity::tn(), TMMovementEntity::fnMovementName(), QuotedStr(QStringLiteral("销售出库")),
                    TMMovementEntity::fnMovementId())
-              .arg(601));
-  if (!db.RecordExist(QStringLiteral("select * from %1 where %2=%3").arg(TMMovementEntity::tn(), TMMovementEntity::fnMovementId()).arg(551)))
+              .arg(int(mvSalesIssue)));
+  if (!db.RecordExist(QStringLiteral("select * from %1 where %2=%3").arg(TMMovementEntity::tn(), TMMovementEntity::fnMovementId()).arg(int(mvScrapIssue))))
     db.Exec(QStringLiteral("insert into %1(%2,%3) values(%4,%5)")
                 .arg(TMMovementEntity::tn(), TMMovementEntity::fnMovementId(), TMMovementEntity::fnMovementName())
-                .arg(551)
+                .arg(int(mvScrapIssue))
                 .arg(QuotedStr(QStringLiteral("报废出库"))));
 
   if (!Has(db.Columns(TEmployeeEntity::tn()), TEmployeeEntity::fnIsDimission()))
@@ -147,9 +148,10 @@ void UpgradeSchema(TSchemaTarget& db) {
 
   // Stock count shortages of earlier versions were stored with a negative quantity;
   // they are kept as outgoing rows with the positive quantity.
-  db.Exec(QStringLiteral("update %1 set %2='H', %3=-%3 where %4=702 and %3<0")
+  db.Exec(QStringLiteral("update %1 set %2='H', %3=-%3 where %4=%5 and %3<0")
               .arg(TMDocumentDetailEntity::tn(), TMDocumentDetailEntity::fnDebitCredit(), TMDocumentDetailEntity::fnAmount(),
-                   TMDocumentDetailEntity::fnMovementId()));
+                   TMDocumentDetailEntity::fnMovementId())
+              .arg(int(mvCountShortage)));
 
   for (const TIndexDef& ix : CatalogueIndexes()) {
     if (kind == QXDBT_ACCESS)

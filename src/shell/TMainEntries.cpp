@@ -1,5 +1,7 @@
 #include "TMainEntries.h"
 
+#include "BillKinds.h"
+
 #include <QHash>
 
 namespace {
@@ -44,6 +46,20 @@ TMainEntry Command(const char* name, const char* parent, const char* caption) {
   return Item(name, parent, caption, "", TOpenHow::None, false);
 }
 
+// The menu item of a bill kind, as its descriptor gives it.
+TMainEntry Bill(const char* formClass) {
+  const TBillKind& k = BillKind(QLatin1String(formClass));
+  TMainEntry e;
+  e.ObjectName = k.MenuName;
+  e.Parent = k.MenuParent;
+  e.Caption = k.MenuCaption;
+  e.FormClass = k.FormClass;
+  e.How = k.OpenMaximized ? TOpenHow::ModalMaximized : TOpenHow::Modal;
+  e.RightRequired = !k.RightsName.isEmpty();
+  e.Action = k.MenuAction;
+  return e;
+}
+
 constexpr TOpenHow Modal = TOpenHow::Modal;
 constexpr TOpenHow Child = TOpenHow::Child;
 constexpr TOpenHow ModalMax = TOpenHow::ModalMaximized;
@@ -55,22 +71,22 @@ QList<TMainEntry> BuildEntries() {
       Menu("miHR", "人事"),
       Menu("miPurchase", "采购"),
       Menu("miStore", "仓库"),
-      Item("N21", "miStore", "进仓单", "TfrmMatIn", Modal, Req, "actMatIn"),
-      Item("N22", "miStore", "出仓单", "TfrmMatOut", Modal, Req, "actMatOut"),
+      Bill("TfrmMatIn"),
+      Bill("TfrmMatOut"),
       Sep("N9", "miStore"),
-      Item("miDepartmentIssue", "miStore", "部门发料单", "TfrmDepartmentIssue", Modal, Req),
-      Item("miDepartmentReturn", "miStore", "部门退料单", "TfrmDepartmentReturn", Modal, Req),
+      Bill("TfrmDepartmentIssue"),
+      Bill("TfrmDepartmentReturn"),
       Sep("N14", "miStore"),
-      Item("miProjectIssue", "miStore", "工程发料单", "TfrmProjectIssue", Modal, Req, "actProjectIssue"),
-      Item("miProjectReturn", "miStore", "工程退料单", "TfrmProjectReturn", Modal, Req, "actProjectReturn"),
-      Item("miProjectIn", "miStore", "工程入库单", "TfrmProjectIn", Modal, Req, "actProjectIn"),
+      Bill("TfrmProjectIssue"),
+      Bill("TfrmProjectReturn"),
+      Bill("TfrmProjectIn"),
       Sep("N91", "miStore"),
-      Item("N16", "miStore", "调  仓", "TfrmMatTransfer", Modal, Req),
-      Item("N42", "miStore", "盘  点", "TfrmMatCheck", Modal, Req),
+      Bill("TfrmMatTransfer"),
+      Bill("TfrmMatCheck"),
       Item("N51", "miStore", "结  账", "TfrmMonthSettle", Modal, Req),
       Menu("miProduction", "生产"),
       Menu("miSale", "销售"),
-      Item("miRetail", "miSale", "零售", "TfrmMatRetail", ModalMax, Free, "actMatRetail"),
+      Bill("TfrmMatRetail"),
       Menu("miFinance", "财务"),
       Item("miPayable", "miFinance", "应付账款", "TfrmPayableReport", Child, Free),
       Item("miPay", "miFinance", "供应商付款", "TfrmPayReport", Child, Free),

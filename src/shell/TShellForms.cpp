@@ -2,16 +2,17 @@
 // TMainEntries.h). A library that builds a window adds its include and its line here.
 #include "TMainEntries.h"
 
+#include "BillKinds.h"
+#include "BillWindows.h"
 #include "LaunchConfig.h"
-#include "TfrmMatIn.h"
-#include "TfrmMatOut.h"
 #include "TfrmBaseTreeViewEditor.h"
 #include "TfrmMedia.h"
 
 void RegisterShellForms() {
   RegisterForm<TfrmLaunchConfig>();
-  RegisterForm<TfrmMatIn>();
-  RegisterForm<TfrmMatOut>();
+  // every bill kind that has a window, under its descriptor's class name
+  for (const TBillKind& k : BillKinds())
+    if (auto window = BillWindowFactory(k.FormClass)) RegisterForm(k.FormClass, window);
   // the tree editors, after 基本资料 in the 系统 menu, open without the rights check
   AddMainEntry(FormEntry("miMaterialTypeTree", "N7", "类型管理", "TfrmMaterialTypeTreeEditor", TOpenHow::Modal, false), QStringLiteral("N71"));
   AddMainEntry(FormEntry("miDepartmentTree", "N7", "部门管理", "TfrmDepartmentTreeEditor", TOpenHow::Modal, false), QStringLiteral("miMaterialTypeTree"));

@@ -7,8 +7,6 @@
 #include "TSqlDialect.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include "TMessages.h"
@@ -45,11 +43,16 @@ TBaseInfoQuery BaseInfoQuery(TBaseInfo kind, const QString& where) {
   return q;
 }
 
-QString MaterialPickerCondition(const QString& column, const QVariant& value) {
+QString MaterialPickerCondition(const TSqlDialect& dialect, const QString& column, const QVariant& value) {
   static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
   if (!ident.match(column).hasMatch()) throw EKorvathError(QStringLiteral("字段名错误：") + column);
   const QString text = value.isNull() || !value.isValid() ? QString() : value.toString();
-  return QStringLiteral("(%1 LIKE %2 OR %1 IS NULL)").arg(column, QuotedStr(QLatin1Char('%') + text + QLatin1Char('%')));
+  return QStringLiteral("(%1 OR %2 IS NULL)").arg(dialect.ContainsLike(column, text), column);
+}
+
+QString MaterialPickerCondition(const QString& column, const QVariant& value) {
+  const TSqlDialect& d = DM && DM->DBAgent() ? DM->DBAgent()->Dialect() : TSqlDialect::For(QXDBT_SQLITE);
+  return MaterialPickerCondition(d, column, value);
 }
 
 QString SelectionValue(const QStringList& lines, const QString& name) {
@@ -61,6 +64,11 @@ QString SelectionValue(const QStringList& lines, const QString& name) {
 }
 
 namespace {
+TCurrency Money(const QVariant& v) {
+  bool ok = false;
+  const TCurrency c = TCurrency::FromVariant(v, &ok);
+  return ok ? c : TCurrency();
+}
 double Num(const QString& text) {
   bool ok = false;
   const double d = text.trimmed().toDouble(&ok);
@@ -86,11 +94,11 @@ TMaterialInfo MaterialInfoFromSelection(const QStringList& lines) {
   m.Element = v(QStringLiteral("Element"));
   m.Spec = v(QStringLiteral("Spec"));
   m.Weight = Num(v(QStringLiteral("Weight")));
-  m.PurchasePrice = Num(v(QStringLiteral("PurchasePrice")));
-  m.StandardCost = Num(v(QStringLiteral("StandardCost")));
-  m.AverageCost = Num(v(QStringLiteral("AverageCost")));
-  m.RetailPrice = Num(v(QStringLiteral("RetailPrice")));
-  m.MassPrice = Num(v(QStringLiteral("MassPrice")));
+  m.PurchasePrice = Money(v(QStringLiteral("PurchasePrice")));
+  m.StandardCost = Money(v(QStringLiteral("StandardCost")));
+  m.AverageCost = Money(v(QStringLiteral("AverageCost")));
+  m.RetailPrice = Money(v(QStringLiteral("RetailPrice")));
+  m.MassPrice = Money(v(QStringLiteral("MassPrice")));
   m.BatchId = Int(v(QStringLiteral("BatchId")));
   return m;
 }
@@ -98,19 +106,11 @@ TMaterialInfo MaterialInfoFromSelection(const QStringList& lines) {
 TMaterialInfo GetMaterialInfo(int materialId) {
   TMaterialInfo m;
   if (!DM || !DM->DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
-  const QString sql = QStringLiteral("select * from vwMat where MaterialId=") + SqlNum(materialId);
-  QSqlQuery q(DM->Database());
-  q.setForwardOnly(true);
-  if (!q.exec(sql)) {
-    Msg().Error(QStringLiteral("错误002：SQL语句错误！\n\r") + sql);
-    throw ESqlError(q.lastError().text(), sql);
-  }
-  if (!q.next()) {
-    q.finish();
-    return m;
-  }
-  const QSqlRecord rec = q.record();
-  auto text = [&](const char* name) { return TDBAgent::VarToStr(q.value(rec.indexOf(QLatin1String(name)))); };
+  const QList<QSqlRecord> rows = DM->DBAgent()->ReadRows(QStringLiteral("select * from vwMat where MaterialId=") + SqlNum(materialId));
+  if (rows.isEmpty()) return m;
+  const QSqlRecord& rec = rows.first();
+  auto value = [&](const char* name) { return rec.value(QLatin1String(name)); };
+  auto text = [&](const char* name) { return TDBAgent::VarToStr(value(name)); };
   m.MaterialId = Int(text("MaterialId"));
   m.Barcode = text("Barcode");
   m.MaterialCode = text("MaterialCode");
@@ -120,14 +120,14 @@ TMaterialInfo GetMaterialInfo(int materialId) {
   m.Element = text("Element");
   m.Spec = text("Spec");
   m.Weight = Num(text("Weight"));
-  m.PurchasePrice = Num(text("PurchasePrice"));
-  m.StandardCost = Num(text("StandardCost"));
-  m.AverageCost = Num(text("AverageCost"));
-  m.RetailPrice = Num(text("RetailPrice"));
-  m.MassPrice = Num(text("MassPrice"));
+  // money as the database holds it: DECIMAL and money columns come as text or numbers
+  m.PurchasePrice = Money(value("PurchasePrice"));
+  m.StandardCost = Money(value("StandardCost"));
+  m.AverageCost = Money(value("AverageCost"));
+  m.RetailPrice = Money(value("RetailPrice"));
+  m.MassPrice = Money(value("MassPrice"));
   m.Unit2Rate = Num(text("Unit2Rate"));
   m.Unit2Id = Int(text("Unit2Id"));
-  q.finish();
   return m;
 }
 

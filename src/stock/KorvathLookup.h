@@ -4,6 +4,7 @@
 // bill row, and the operator's right on a store. The pickers that show the selector
 // (SelectBaseInfo, SelectMaterial) are in masterdata/KorvathPickers.h.
 #include "QXUtils.h"
+#include "TCurrency.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,11 +32,11 @@ struct TMaterialInfo {
   QString ModelName;
   QString Barcode;
   QString UnitName;
-  double PurchasePrice = 0;
-  double StandardCost = 0;
-  double AverageCost = 0;
-  double RetailPrice = 0;
-  double MassPrice = 0;
+  TCurrency PurchasePrice;
+  TCurrency StandardCost;
+  TCurrency AverageCost;
+  TCurrency RetailPrice;
+  TCurrency MassPrice;
   double Weight = 0;
   QString Spec;
   QString Element;
@@ -57,8 +58,12 @@ TBaseInfoQuery BaseInfoQuery(TBaseInfo kind, const QString& where);
 bool BaseInfoHasPicker(TBaseInfo kind);
 
 // The condition of the material picker for a bill column and its current value:
-// "(<column> LIKE '%<value>%' OR <column> IS NULL)", the value quoted. A NULL value
-// counts as empty. The column must be a plain column name.
+// "(<column> LIKE '%<value>%' ESCAPE … OR <column> IS NULL)", the value quoted and its
+// %, _ and \ matching only themselves (the dialect's ContainsLike). A NULL value counts
+// as empty. The column must be a plain column name.
+class TSqlDialect;
+QString MaterialPickerCondition(const TSqlDialect& dialect, const QString& column, const QVariant& value);
+// The same in the dialect of the data module's connection (SQLite's when none is open).
 QString MaterialPickerCondition(const QString& column, const QVariant& value);
 // The material of a picker's result lines (MaterialCode and ModelName are not taken;
 // a number that does not parse gives 0). An empty result gives MaterialId 0.

@@ -16,19 +16,8 @@
 
 class TMemTable;
 
-// Movement types of bill rows.
-enum TMovement : int {
-  mvReceipt = 101,
-  mvDeptIssue = 201,
-  mvDeptReturn = 202,
-  mvProjectIssue = 261,
-  mvProjectReturn = 262,
-  mvTransfer = 311,
-  mvScrapIssue = 551,
-  mvSalesIssue = 601,
-  mvCountSurplus = 701,
-  mvCountShortage = 702,
-};
+// Movement types of bill rows (kept here for the code that reads them with the engine).
+#include "Movements.h"
 
 // Runs one stock-changing user action as a single transaction under the stock lock.
 // Any exception rolls everything back and reaches the caller.

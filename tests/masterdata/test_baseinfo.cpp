@@ -394,8 +394,8 @@ void TestBaseInfo::selectMaterial() {
     QCOMPARE(m.MaterialName, QStringLiteral("螺母'六角"));
     QCOMPARE(m.Barcode, QStringLiteral("6901234"));
     QCOMPARE(m.UnitName, QStringLiteral("个"));
-    QCOMPARE(m.PurchasePrice, 2.5);
-    QCOMPARE(m.RetailPrice, 3.75);
+    QCOMPARE(m.PurchasePrice, TCurrency::FromString(QStringLiteral("2.5")));
+    QCOMPARE(m.RetailPrice, TCurrency::FromString(QStringLiteral("3.75")));
     QCOMPARE(m.Weight, 0.5);
     QCOMPARE(m.Spec, QStringLiteral("M6"));
   }
@@ -429,7 +429,7 @@ void TestBaseInfo::materialInfoAndStoreRight() {
   QCOMPARE(m.UnitName, QStringLiteral("个"));
   QCOMPARE(m.Unit2Rate, 12.0);
   QVERIFY(m.Unit2Id > 0);
-  QCOMPARE(m.PurchasePrice, 2.5);
+  QCOMPARE(m.PurchasePrice, TCurrency::FromString(QStringLiteral("2.5")));
   QCOMPARE(m.BatchId, 0);
   QCOMPARE(GetMaterialInfo(99999).MaterialId, 0);
 

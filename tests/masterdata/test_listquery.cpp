@@ -131,11 +131,11 @@ void TestListQuery::fieldKinds() {
 void TestListQuery::pickerQueries() {
   // the condition travels as its own part, so a value holding WHERE cannot cut it
   const QString cond = MaterialPickerCondition("Barcode", QStringLiteral("x' WHERE ORDER BY"));
-  QCOMPARE(cond, QStringLiteral("(Barcode LIKE '%x'' WHERE ORDER BY%' OR Barcode IS NULL)"));
+  QCOMPARE(cond, QStringLiteral("(Barcode LIKE '%x'' WHERE ORDER BY%' ESCAPE '!' OR Barcode IS NULL)"));
   const TBaseInfoQuery m = BaseInfoQuery(biMaterial, cond);
   QCOMPARE(BuildSQL(m.sql), QStringLiteral("SELECT * FROM vwMBatch   WHERE ") + cond + QStringLiteral("  ORDER BY MaterialName"));
   QCOMPARE(m.caption, QStringLiteral("物料"));
-  QCOMPARE(MaterialPickerCondition("Barcode", QVariant()), QStringLiteral("(Barcode LIKE '%%' OR Barcode IS NULL)"));
+  QCOMPARE(MaterialPickerCondition("Barcode", QVariant()), QStringLiteral("(Barcode LIKE '%%' ESCAPE '!' OR Barcode IS NULL)"));
   // an empty condition lists every row
   QCOMPARE(BuildSQL(BaseInfoQuery(biVendor, "  ").sql), QStringLiteral("SELECT * FROM Vendor    ORDER BY VendorName"));
   QCOMPARE(BaseInfoQuery(biStore, "ignored").sql.WhereStr, QString());
@@ -149,7 +149,7 @@ void TestListQuery::pickerQueries() {
   QCOMPARE(info.MaterialName, QStringLiteral("A=B"));
   QCOMPARE(info.MaterialCode, QString());  // not taken from the picker
   QCOMPARE(info.BatchId, 0);
-  QCOMPARE(info.PurchasePrice, 12.5);
+  QCOMPARE(info.PurchasePrice, TCurrency::FromString(QStringLiteral("12.5")));
   QCOMPARE(info.Weight, 0.0);
   QCOMPARE(MaterialInfoFromSelection({}).MaterialId, 0);
 }

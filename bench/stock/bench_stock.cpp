@@ -1,5 +1,5 @@
 // Posting a goods receipt of 20 and 200 rows through the stock engine (header, rows,
-// average cost, stock upsert, under the stock lock in one transaction) against a
+// average cost of every row, stock upsert, under the stock lock in one transaction) against a
 // baseline that inserts the same rows with one prepared statement in one transaction.
 #include "StockFixture.h"
 
@@ -55,9 +55,8 @@ void Engine(benchmark::State& state, TDBType type) {
     RunStockAction(*a, [&] {
       a->ExecSQL(QStringLiteral("insert into MDocument (BillCode, BillDate, CreatorId, CreateDate) values (NULL,'2026-01-02 00:00:00',1,'2026-01-02 00:00:00')"));
       const int bill = a->GetIdentity();
-      for (int r = 0; r < t.RecordCount(); ++r)
-        UpdateAverageCost(*a, t.Value(r, 1).toInt(), TCurrency::FromVariant(t.Value(r, 4)), t.Value(r, 3).toDouble());
       InsertDetail(*a, bill, t);
+      UpdateAverageCosts(*a, t);
       a->ExecSQL(QStringLiteral("update MDocument set BillCode='JC%1' where BillId=%2").arg(PadLeftZero(bill, 8)).arg(bill));
       PostDetailStock(*a, t, false);
     });

@@ -47,7 +47,7 @@ void TDBAgent::Fail(const QString& sql, bool showMsg) { Fail(FQuery.lastError().
 
 void TDBAgent::Fail(const QString& dbText, const QString& sql, bool showMsg) {
   if (showMsg) Msg().Error(QStringLiteral("错误002：SQL语句错误！") + QStringLiteral("\n\r") + sql);
-  throw ESqlError(dbText.isEmpty() ? QStringLiteral("SQL语句错误") : dbText, sql);
+  throw ESqlError(dbText.isEmpty() ? QStringLiteral("SQL语句错误") : dbText, sql, FAction);
 }
 
 void TDBAgent::Open(const QString& sql, bool showMsg, bool forwardOnly) {

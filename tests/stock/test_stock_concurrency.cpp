@@ -11,7 +11,6 @@
 
 #include <QProcess>
 #include <QRandomGenerator>
-#include <algorithm>
 
 namespace {
 constexpr int kWriters = 4;
@@ -92,8 +91,9 @@ TWorkResult RunWriter(const TConnectionInfo& info, quint32 seed, int actions) {
   return result;
 }
 
-// Posts every bill the writers made, in an order of its own, as the bill window's 记账 does.
-TWorkResult RunPoster(const TConnectionInfo& info, quint32 seed) {
+// Posts every bill the writers made, as the bill window's 记账 does. Every poster goes
+// through the bills in the same order, so they keep meeting on the same bill.
+TWorkResult RunPoster(const TConnectionInfo& info) {
   TWorkResult result;
   TScriptedMessages msgs;
   InitApp();
@@ -104,8 +104,6 @@ TWorkResult RunPoster(const TConnectionInfo& info, quint32 seed) {
     if (!dm.Connected()) throw EKorvathError(QStringLiteral("no connection"));
     TIdNameList bills;
     dm.DBAgent()->LoadStrings(QStringLiteral("select BillId, BillCode from MDocument where BillCode like 'W%' order by BillId"), bills);
-    QRandomGenerator rnd(seed);
-    std::shuffle(bills.begin(), bills.end(), rnd);
     for (const TIdName& b : bills) {
       TBillDocument doc(BillKind(b.name.startsWith(QLatin1String("WJ")) ? QStringLiteral("TfrmMatIn") : QStringLiteral("TfrmMatOut")));
       if (!doc.LoadData(b.id)) throw EKorvathError(QStringLiteral("bill %1 not found").arg(b.id));
@@ -231,7 +229,7 @@ int main(int argc, char** argv) {
     const TConnectionInfo info = WorkerConnection(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]));
     const quint32 seed = QString::fromLatin1(argv[4]).toUInt();
     const TWorkResult r = qstrcmp(argv[1], "--writer") == 0 && argc == 6 ? RunWriter(info, seed, QString::fromLatin1(argv[5]).toInt())
-                                                                         : RunPoster(info, seed);
+                                                                         : RunPoster(info);
     if (!r.error.isEmpty()) {
       fprintf(stderr, "%s\n", r.error.toUtf8().constData());
       return 1;

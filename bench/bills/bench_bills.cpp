@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
   App->FOprID = 1;
   App->FAuthorizedStores = {QStringLiteral("1"), QStringLiteral("2")};
   RunBenchmarks(argc, argv, {{"SaveReceipt/sqlite/200", "Baseline/sqlite/200", "sqlite 200 rows receipt save/baseline (target at most 5)"}});
-  delete DM;
-  DM = nullptr;
+  // Each test database owns the data module it opened: closing them closes DM, before
+  // the application goes away.
   gDbs.clear();
   return 0;
 }

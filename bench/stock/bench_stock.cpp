@@ -1,13 +1,17 @@
 // Posting a goods receipt of 20 and 200 rows through the stock engine (header, rows,
-// average cost, stock upsert, under the stock lock in one transaction) against a
+// average cost of every row, stock upsert, under the stock lock in one transaction) against a
 // baseline that inserts the same rows with one prepared statement in one transaction.
+// The ratios compare medians of repeated, interleaved runs.
 #include "StockFixture.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include "BenchSupport.h"
 #include "DetailBaseline.h"
+#include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 struct TBenchDb {
@@ -55,9 +59,8 @@ void Engine(benchmark::State& state, TDBType type) {
     RunStockAction(*a, [&] {
       a->ExecSQL(QStringLiteral("insert into MDocument (BillCode, BillDate, CreatorId, CreateDate) values (NULL,'2026-01-02 00:00:00',1,'2026-01-02 00:00:00')"));
       const int bill = a->GetIdentity();
-      for (int r = 0; r < t.RecordCount(); ++r)
-        UpdateAverageCost(*a, t.Value(r, 1).toInt(), TCurrency::FromVariant(t.Value(r, 4)), t.Value(r, 3).toDouble());
       InsertDetail(*a, bill, t);
+      UpdateAverageCosts(*a, t);
       a->ExecSQL(QStringLiteral("update MDocument set BillCode='JC%1' where BillId=%2").arg(PadLeftZero(bill, 8)).arg(bill));
       PostDetailStock(*a, t, false);
     });
@@ -83,7 +86,21 @@ BENCHMARK_CAPTURE(Baseline, mysql, QXDBT_MYSQL)->Arg(20)->Arg(200)->Unit(benchma
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  RunBenchmarks(argc, argv, {{"Engine/sqlite/20", "Baseline/sqlite/20", "sqlite 20 rows engine/baseline"}, {"Engine/sqlite/200", "Baseline/sqlite/200", "sqlite 200 rows engine/baseline"}, {"Engine/mysql/20", "Baseline/mysql/20", "mysql 20 rows engine/baseline"}, {"Engine/mysql/200", "Baseline/mysql/200", "mysql 200 rows engine/baseline"}});
+  // Commits wait for the disk, which other work on the machine shares: unless told
+  // otherwise, measure each figure five times, engine and baseline interleaved, and
+  // compare the medians.
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=5", interleave = "--benchmark_enable_random_interleaving=true";
+  if (std::none_of(args.begin(), args.end(), [](const char* a) { return std::string(a).rfind("--benchmark_repetitions", 0) == 0; })) {
+    args.push_back(repetitions.data());
+    args.push_back(interleave.data());
+  }
+  int n = int(args.size());
+  RunBenchmarks(n, args.data(),
+                {{"Engine/sqlite/20_median", "Baseline/sqlite/20_median", "sqlite 20 rows engine/baseline"},
+                 {"Engine/sqlite/200_median", "Baseline/sqlite/200_median", "sqlite 200 rows engine/baseline"},
+                 {"Engine/mysql/20_median", "Baseline/mysql/20_median", "mysql 20 rows engine/baseline"},
+                 {"Engine/mysql/200_median", "Baseline/mysql/200_median", "mysql 200 rows engine/baseline"}});
   gDbs.clear();
   return 0;
 }

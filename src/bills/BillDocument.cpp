@@ -244,8 +244,7 @@ void TBillDocument::SaveData(TDBAgent& a) {
                   .arg(Header.BillId));
   }
   CheckRows(a);
-  // rows; the receipt moves the average cost of each row before the stock is posted
-  QHash<int, double> pending;
+  // rows; a receipt then moves the average costs, row by row, before the stock is posted
   int itemNo = 0;
   const QString partyField = FKind.Party == TBillParty::None ? QString() : PartyDetailField(FKind.Party);
   for (int r = 0; r < FDetail.RecordCount(); ++r) {
@@ -264,12 +263,8 @@ void TBillDocument::SaveData(TDBAgent& a) {
                          party("DepartmentId"), party("ProjectId"), FKind.HasEmployee ? QString::number(employeeId) : QStringLiteral("NULL"))
                     .arg(SqlNum(stored.Amount), FKind.StoresCost ? MoneyOrNull(v("Cost")) : QStringLiteral("NULL"), MoneyOrNull(v("Price")),
                          TextOrNull(v("DetailRemark").toString())));
-    if (FKind.UpdatesAverageCost) {
-      const double amount = v("Amount").toDouble();
-      UpdateAverageCost(a, material, TCurrency::FromVariant(v("Price")), amount, pending.value(material));
-      pending[material] += amount;
-    }
   }
+  if (FKind.UpdatesAverageCost) UpdateAverageCosts(a, FDetail);
   Header.BillCode = FKind.Prefix + PadLeftZero(Header.BillId, 8);
   a.ExecSQL(QStringLiteral("update MDocument set BillCode=%1 where BillId=%2").arg(QuotedStr(Header.BillCode)).arg(Header.BillId));
 }
@@ -290,7 +285,7 @@ void TBillDocument::Save() {
       ClearData(a, FKind, Header.BillId);
       SaveData(a);
       PostStock(a);
-    });
+    }, QStringLiteral("保存单据"));
   } catch (...) {
     Header = before;  // a new bill stays new
     throw;
@@ -318,7 +313,7 @@ void TBillDocument::Delete() {
       ReverseBillStock(a, billId);
       a.ExecSQL(QStringLiteral("delete from MDocumentDetail where BillId = %1").arg(billId));
       a.ExecSQL(QStringLiteral("delete from MDocument where BillId = %1").arg(billId));
-    });
+    }, QStringLiteral("删除单据"));
   }
   // no bill on screen any more: not even its header values
   InitBill(TBillHeader());
@@ -335,5 +330,5 @@ void TBillDocument::PostToAccounts() {
   RunStockAction(a, [&] {
     if (FKind.Account == TBillAccount::Payable) CreatePayable(a, Header.BillId);
     else CreateReceivable(a, Header.BillId);
-  });
+  }, QStringLiteral("记账"));
 }

@@ -15,12 +15,17 @@ private:
   QByteArray FUtf8;
 };
 
-// A statement the database refused. Message() is the database's own text.
+// A statement the database refused. Message() is the database's own text; Action() the
+// user action it belonged to ("保存单据", "过账库存", …), empty when none was named.
 class ESqlError : public EKorvathError {
 public:
-  ESqlError(QString dbMessage, QString sql) : EKorvathError(std::move(dbMessage)), FSql(std::move(sql)) {}
+  ESqlError(QString dbMessage, QString sql, QString action = {})
+      : EKorvathError(std::move(dbMessage)), FSql(std::move(sql)), FAction(std::move(action)) {}
   const QString& Sql() const { return FSql; }
+  const QString& Action() const { return FAction; }
+  void SetAction(const QString& action) { FAction = action; }
 
 private:
   QString FSql;
+  QString FAction;
 };

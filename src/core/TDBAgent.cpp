@@ -45,7 +45,7 @@ void TDBAgent::Fail(const QString& sql, bool showMsg) { Fail(FQuery.lastError().
 
 void TDBAgent::Fail(const QString& dbText, const QString& sql, bool showMsg) {
   if (showMsg) Msg().Error(QStringLiteral("错误002：SQL语句错误！") + QStringLiteral("\n\r") + sql);
-  throw ESqlError(dbText.isEmpty() ? QStringLiteral("SQL语句错误") : dbText, sql);
+  throw ESqlError(dbText.isEmpty() ? QStringLiteral("SQL语句错误") : dbText, sql, FAction);
 }
 
 void TDBAgent::Open(const QString& sql, bool showMsg, bool forwardOnly) {
@@ -255,6 +255,8 @@ void TDBAgent::TruncateTable(const QString& table, const QString& autoIncrementF
 
 TTransaction::TTransaction(TDBAgent& agent, bool stockLock) : FAgent(agent), FStockLock(stockLock) {
   if (FAgent.FInTransaction) throw EKorvathError(QStringLiteral("内部错误：事务不能嵌套！"));
+  // a read left open on the shared query would keep SQLite from beginning the write
+  FAgent.Query().finish();
   const QString dbName = FAgent.Connection().databaseName();
   const QStringList begin = FAgent.Dialect().BeginStatements(stockLock, dbName);
   if (FAgent.DBType() == QXDBT_MYSQL && stockLock) {

@@ -86,6 +86,8 @@ public:
 
   // Used by TTransaction: a transaction is open on this connection.
   bool FInTransaction = false;
+  // The user action now running on this connection; a failed statement's ESqlError carries it.
+  QString FAction;
 
 private:
   void Open(const QString& sql, bool showMsg, bool forwardOnly);  // runs a statement that returns rows

@@ -20,9 +20,11 @@ class TMemTable;
 #include "Movements.h"
 
 // Runs one stock-changing user action as a single transaction under the stock lock.
-// Any exception rolls everything back and reaches the caller.
-void RunStockAction(TDBAgent& agent, const std::function<void()>& action);
-void RunStockAction(const std::function<void()>& action);  // on DM's agent
+// A read still open on the agent's query is finished before the transaction begins.
+// Any exception rolls everything back and reaches the caller; an SQL error carries
+// actionName (e.g. "保存单据", "删除单据", "记账") as the action that failed.
+void RunStockAction(TDBAgent& agent, const std::function<void()>& action, const QString& actionName = QStringLiteral("过账库存"));
+void RunStockAction(const std::function<void()>& action, const QString& actionName = QStringLiteral("过账库存"));  // on DM's agent
 
 // Raises "物料【%s】在仓库【%s】中的库存不足！" when an outgoing delta exceeds the stock
 // on hand (compared at two decimals). Incoming deltas, and everything while negative
@@ -34,7 +36,9 @@ void CheckDetailStock(TDBAgent& agent, const TMemTable& detail, bool outgoing);
 
 // Adds delta (rounded to two decimals) to the stock row, creating it when missing.
 void UpdateStock(TDBAgent& agent, int storeId, int materialId, int batchId, double delta);
-// UpdateStock for every row: -Amount when outgoing, +Amount otherwise.
+// UpdateStock for every row: -Amount when outgoing, +Amount otherwise (each row rounded
+// to two decimals). The rows of one stock key are added up and the whole bill is
+// written in a few statements.
 void PostDetailStock(TDBAgent& agent, const TMemTable& detail, bool outgoing);
 // Undoes the stock effect of the rows stored for the bill (nothing for none).
 void ReverseBillStock(TDBAgent& agent, int billId);
@@ -43,6 +47,10 @@ void ReverseBillStock(TDBAgent& agent, int billId);
 // and batches plus pendingAmount (earlier rows of the same receipt not yet posted).
 // Q + amount = 0 gives the row's price; amount 0 leaves the average unchanged.
 void UpdateAverageCost(TDBAgent& agent, int materialId, const TCurrency& price, double amount, double pendingAmount = 0);
+// UpdateAverageCost for every row of a receipt (MaterialId, Amount, Price), in row order,
+// each row after the earlier rows of the bill: one read of the stock and the averages,
+// one write. Call it before the receipt's stock is posted.
+void UpdateAverageCosts(TDBAgent& agent, const TMemTable& detail);
 
 // Writes the payable ("PA" + id) of a goods receipt / the receivable ("RA" + id) of a
 // goods issue. Returns the new record's id, or 0 when the bill has no rows.

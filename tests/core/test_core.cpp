@@ -41,6 +41,8 @@ private Q_SLOTS:
   void currencyParsingAndRounding_data();
   void currencyParsingAndRounding();
   void currencyArithmeticIsExact();
+  void currencyProductRoundsWithTheSign_data();
+  void currencyProductRoundsWithTheSign();
   void moneyToChinese_data();
   void moneyToChinese();
   void scramblePassword();
@@ -105,6 +107,32 @@ void TestCore::currencyArithmeticIsExact() {
   QCOMPARE(TCurrency::FromString(QStringLiteral("12.50")).ToShortString(), QStringLiteral("12.5"));
 }
 
+void TestCore::currencyProductRoundsWithTheSign_data() {
+  QTest::addColumn<QString>("money");
+  QTest::addColumn<double>("factor");
+  QTest::addColumn<QString>("product");
+  const struct { const char* m; double f; const char* p; } cases[] = {
+      {"0.0001", 0.6, "0.0001"},   {"0.0001", 0.4, "0.0000"},  {"0.0001", 0.5, "0.0000"},  // half to even
+      {"0.0001", 1.5, "0.0002"},   {"12.3456", 0.25, "3.0864"}, {"2.5", 3.0, "7.5000"},
+  };
+  // the same product with the sign on the money, on the factor and on both
+  for (const auto& c : cases) {
+    const QString p = QString::fromLatin1(c.p);
+    const QString negated = p == QLatin1String("0.0000") ? p : QLatin1Char('-') + p;
+    QTest::newRow(QByteArray(c.m) + " x " + QByteArray::number(c.f)) << QString::fromLatin1(c.m) << c.f << p;
+    QTest::newRow(QByteArray(c.m) + " x -" + QByteArray::number(c.f)) << QString::fromLatin1(c.m) << -c.f << negated;
+    QTest::newRow(QByteArray("-") + c.m + " x " + QByteArray::number(c.f)) << QLatin1Char('-') + QString::fromLatin1(c.m) << c.f << negated;
+    QTest::newRow(QByteArray("-") + c.m + " x -" + QByteArray::number(c.f)) << QLatin1Char('-') + QString::fromLatin1(c.m) << -c.f << p;
+  }
+}
+
+void TestCore::currencyProductRoundsWithTheSign() {
+  QFETCH(QString, money);
+  QFETCH(double, factor);
+  QFETCH(QString, product);
+  QCOMPARE((TCurrency::FromString(money) * factor).ToString(4), product);
+}
+
 void TestCore::moneyToChinese_data() {
   QTest::addColumn<QString>("amount");
   QTest::addColumn<bool>("units");
@@ -117,7 +145,10 @@ void TestCore::moneyToChinese_data() {
       // settled cases
       {"-12.5", true, "负壹拾贰元伍角整"}, {"0.995", true, "壹元整"}, {"100000005", true, "壹亿零伍元整"},
       {"100000000", true, "壹亿元整"}, {"1.015", true, "壹元零贰分"}, {"1005", false, "壹仟零伍"},
-      {"10000000000001", true, "壹拾万亿零壹元整"}, {"100010", true, "壹拾万零壹拾元整"}};
+      {"10000000000001", true, "壹拾万亿零壹元整"}, {"100010", true, "壹拾万零壹拾元整"},
+      // an empty 万 group between non-zero groups reads 零 once
+      {"100001000", true, "壹亿零壹仟元整"}, {"100001000", false, "壹亿零壹仟"}, {"1000010000", true, "壹拾亿零壹万元整"},
+      {"100100000", true, "壹亿零壹拾万元整"}, {"110001000", true, "壹亿壹仟万壹仟元整"}, {"100000100.5", true, "壹亿零壹佰元伍角整"}};
   for (const auto& c : cases)
     QTest::newRow(QByteArray(c.a) + (c.u ? "" : " no units")) << QString::fromUtf8(c.a) << c.u << QString::fromUtf8(c.t);
 }

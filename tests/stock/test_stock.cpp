@@ -3,6 +3,9 @@
 #include "KorvathError.h"
 #include "StockFixture.h"
 
+#include <QSemaphore>
+#include <QThread>
+
 class TestStock : public QObject {
   Q_OBJECT
 private Q_SLOTS:
@@ -17,6 +20,10 @@ private Q_SLOTS:
   void postReverseAndRollback();
   void movingAverage();
   void payableAndReceivable();
+  void billPostedInBulk();
+  void averageCostsOfAReceipt();
+  void sqlErrorCarriesTheAction();
+  void openReadDoesNotBlockTheStockAction();
 
 private:
   double Stock(int store, int material, int batch = 0) { return StockOnHand(*A, store, material, batch); }
@@ -243,6 +250,131 @@ void TestStock::payableAndReceivable() {
   RunStockAction(*A, [&] { id = CreateReceivable(*A, empty); });
   QCOMPARE(A->GetFieldStr(QStringLiteral("select BillCode from FReceivable where BillId=%1").arg(id), {}), QStringLiteral("RA") + PadLeftZero(id, 8));
   QCOMPARE(A->GetFieldDou(QStringLiteral("select ReceivableMoney from FReceivable where BillId=%1").arg(id), -1), 3.0);
+}
+
+void TestStock::billPostedInBulk() {
+  UpdateStock(*A, 1, 2, 0, 5);
+  TMemTable t;
+  MakeDetail(t);
+  AddRow(t, 1, 1, 0, 1.236);  // each row is rounded as it is posted: 1.24 + 1.24
+  AddRow(t, 1, 2, 0, 2);
+  AddRow(t, 1, 1, 0, 1.236);
+  AddRow(t, 2, 1, 1, 3);
+  AddRow(t, 2, 2, 0, 0);      // a zero row still makes its stock row
+  t.Append();                 // a row without a material is not posted
+  t.SetFieldValue(QStringLiteral("Amount"), 9);
+  t.Post();
+  RunStockAction(*A, [&] { PostDetailStock(*A, t, false); });
+  QCOMPARE(Stock(1, 1), 2.48);
+  QCOMPARE(Stock(1, 2), 7.0);
+  QCOMPARE(Stock(2, 1, 1), 3.0);
+  QCOMPARE(Stock(2, 1, 0), 0.0);
+  QCOMPARE(Stock(2, 2), 0.0);
+  QCOMPARE(StockRows(), 4);
+  // the same rows going out: back to where it was, no second row for any key
+  RunStockAction(*A, [&] { CheckDetailStock(*A, t, true); PostDetailStock(*A, t, true); });
+  QCOMPARE(Stock(1, 1), 0.0);
+  QCOMPARE(Stock(1, 2), 5.0);
+  QCOMPARE(Stock(2, 1, 1), 0.0);
+  QCOMPARE(StockRows(), 4);
+  QCOMPARE(A->RecordCount(QStringLiteral("select StoreId, MaterialId, BatchId from MStock group by StoreId, MaterialId, BatchId having count(*) > 1")), 0);
+}
+
+void TestStock::averageCostsOfAReceipt() {
+  auto avg = [&](int m) { return TCurrency::FromVariant(A->GetFieldVar(QStringLiteral("select AverageCost from Material where MaterialId=%1").arg(m))).ToString(4); };
+  UpdateStock(*A, 1, 1, 0, 6);
+  UpdateStock(*A, 2, 1, 1, 4);  // 10 over stores and batches, at 6
+  A->ExecSQL(QStringLiteral("update Material set AverageCost=6 where MaterialId=1"));
+  UpdateStock(*A, 1, 2, 0, -4);
+  TMemTable t;
+  MakeDetail(t);
+  AddRow(t, 1, 1, 0, 20, 9);   // (10 × 6 + 20 × 9) / 30 = 8
+  AddRow(t, 1, 2, 0, 4, 2.5);  // brings material 2 to zero: its price
+  AddRow(t, 2, 1, 0, 40, 3);   // (30 × 8 + 40 × 3) / 70 = 5.142857…
+  AddRow(t, 1, 1, 0, 0, 100);  // a zero amount changes nothing
+  RunStockAction(*A, [&] { UpdateAverageCosts(*A, t); });
+  QCOMPARE(avg(1), QStringLiteral("5.1429"));
+  QCOMPARE(avg(2), QStringLiteral("2.5000"));
+  // the same as one row at a time
+  A->ExecSQL(QStringLiteral("update Material set AverageCost=6 where MaterialId=1"));
+  UpdateAverageCost(*A, 1, TCurrency::FromInt(9), 20, 0);
+  UpdateAverageCost(*A, 1, TCurrency::FromInt(3), 40, 20);
+  QCOMPARE(avg(1), QStringLiteral("5.1429"));
+  // a receipt without rows writes nothing
+  TMemTable empty;
+  MakeDetail(empty);
+  UpdateAverageCosts(*A, empty);
+  QCOMPARE(avg(1), QStringLiteral("5.1429"));
+}
+
+void TestStock::sqlErrorCarriesTheAction() {
+  const QString bad = QStringLiteral("update NoSuchTable set Amount=1");
+  for (const QString& action : {QStringLiteral("保存单据"), QString()}) {
+    FMsgs->Clear();
+    try {
+      if (action.isEmpty()) RunStockAction(*A, [&] { A->ExecSQL(bad); });
+      else RunStockAction(*A, [&] { A->ExecSQL(bad); }, action);
+      QFAIL("the statement must fail");
+    } catch (const ESqlError& e) {
+      QCOMPARE(e.Action(), action.isEmpty() ? QStringLiteral("过账库存") : action);
+      QCOMPARE(e.Sql(), bad);
+      QVERIFY(!e.Message().isEmpty());
+    }
+    // the error box keeps its text
+    QCOMPARE(FMsgs->Texts(QStringLiteral("error")), QStringList{QStringLiteral("错误002：SQL语句错误！\n\r") + bad});
+  }
+  // outside an action no action is named
+  try {
+    A->ExecSQL(bad, true, false);
+    QFAIL("the statement must fail");
+  } catch (const ESqlError& e) {
+    QCOMPARE(e.Action(), QString());
+  }
+}
+
+void TestStock::openReadDoesNotBlockTheStockAction() {
+  // Another user holds the stock lock and is about to commit a change of their own.
+  QSemaphore holding, done;
+  QString otherError;
+  const TConnectionInfo info = FDb->Info();
+  QThread* other = QThread::create([&] {
+    try {
+      {
+        QSqlDatabase db = OpenDatabaseConnection(info, QStringLiteral("other_user"));
+        TDBAgent agent(db, info.type);
+        RunStockAction(agent, [&] {
+          UpdateStock(agent, 1, 1, 0, 5);
+          holding.release();
+          QThread::msleep(500);
+        });
+        db.close();
+      }
+      QSqlDatabase::removeDatabase(QStringLiteral("other_user"));
+    } catch (const EKorvathError& e) {
+      otherError = e.Message();
+      holding.release();
+    }
+    done.release();
+  });
+  other->start();
+  holding.acquire();
+  // a window has just loaded: the shared query is in the middle of its rows
+  QVERIFY(A->GetFieldVar(QStringLiteral("select MaterialId from Material order by MaterialId")).isValid());
+  TMemTable t;
+  MakeDetail(t);
+  AddRow(t, 1, 1, 0, 2);
+  QString error;
+  try {
+    RunStockAction(*A, [&] { PostDetailStock(*A, t, false); });
+  } catch (const EKorvathError& e) {
+    error = e.Message();
+  }
+  done.acquire();
+  other->wait();
+  delete other;
+  QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+  QVERIFY2(error.isEmpty(), qPrintable(error));  // waited for the other user instead of "数据库忙"
+  QCOMPARE(Stock(1, 1), 7.0);
 }
 
 QTEST_MAIN(TestStock)

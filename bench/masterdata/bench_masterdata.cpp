@@ -1,6 +1,7 @@
 // A list window loading every row of a table (query, fetch of all rows, in-memory sort
 // model, column model with a layout) against a baseline that reads the same rows with
 // one forward-only query into a list; and sorting the loaded list by a column title.
+#include "BenchSupport.h"
 #include "GridColumns.h"
 #include "SchemaSupport.h"
 #include "TGridLayout.h"
@@ -93,9 +94,12 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   TScriptedMessages messages;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  std::vector<TBenchRatio> ratios;
+  for (const char* kind : {"sqlite", "mysql"})
+    for (const char* rows : {"2000", "20000"})
+      ratios.push_back({std::string("ListWindow/") + kind + "/" + rows, std::string("RawQuery/") + kind + "/" + rows,
+                        std::string("list load ") + kind + " " + rows + " rows window/raw"});
+  RunBenchmarks(argc, argv, ratios);
   gDbs.clear();
   return 0;
 }

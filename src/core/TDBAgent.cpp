@@ -54,12 +54,16 @@ void TDBAgent::Open(const QString& sql, bool showMsg, bool forwardOnly) {
   if (!FQuery.exec(sql)) Fail(sql, showMsg);
 }
 
-QList<QSqlRecord> TDBAgent::ReadRows(const QString& sql, bool showMsg) {
+QList<QSqlRecord> TDBAgent::ReadRows(const QString& sql, bool showMsg, QSqlRecord* columns) {
   QList<QSqlRecord> rows;
   {
     QSqlQuery q(FConnection);
     q.setForwardOnly(true);
     if (!q.exec(sql)) Fail(q.lastError().text(), sql, showMsg);
+    if (columns) {
+      *columns = q.record();
+      columns->clearValues();
+    }
     while (q.next()) rows.append(q.record());
   }
   return rows;

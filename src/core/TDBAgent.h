@@ -70,7 +70,9 @@ public:
   // Every row of a statement, read to the end on a query of its own, so no read stays
   // open on the connection afterwards (SQLite cannot begin a write while one is).
   // A failure shows the error box and throws ESqlError.
-  QList<QSqlRecord> ReadRows(const QString& sql, bool showMsg = true);
+  // The statement's columns (names and types, no values) go to *columns when given, also
+  // when there is no row.
+  QList<QSqlRecord> ReadRows(const QString& sql, bool showMsg = true, QSqlRecord* columns = nullptr);
 
   QStringList GetFormGrant(const QString& formClass, int oprId);
 

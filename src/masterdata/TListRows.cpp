@@ -71,16 +71,7 @@ QVariant TListRowsModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 void LoadListRows(TDBAgent& agent, const QString& sql, TListRowsModel& into) {
-  const QList<QSqlRecord> rows = agent.ReadRows(sql);
   QSqlRecord fields;
-  if (!rows.isEmpty()) {
-    fields = rows.first();
-  } else {
-    // no row to take the fields from: the statement once more for its fields alone
-    // (it ran a moment ago, so a failure here only leaves the list without columns)
-    QSqlQuery q(agent.Connection());
-    q.setForwardOnly(true);
-    if (q.exec(sql)) fields = q.record();
-  }
+  const QList<QSqlRecord> rows = agent.ReadRows(sql, true, &fields);
   into.SetRows(fields, rows);
 }

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 // Answers modal windows (pickers, dialogs) in order; a window with no answer left fails.
 class TModalAnswers {
@@ -112,3 +113,43 @@ inline TDBAgent* PrepareBillTest(TTestDatabase& db) {
   App->FMatInputAmount = 1;
   return a;
 }
+
+// What a bill window test holds: scripted messages, answers for modal windows and the
+// prepared database. Start() from init(), Finish() from cleanup().
+class TBillWindowTest : public QObject {
+protected:
+  void Start() {
+    FMsgs = std::make_unique<TScriptedMessages>();
+    FModal = std::make_unique<TModalAnswers>();
+    FDb = std::make_unique<TTestDatabase>();
+    KORVATH_REQUIRE_DB(*FDb);
+    A = PrepareBillTest(*FDb);
+    QVERIFY(A);
+  }
+  void Finish() {
+    if (FModal) QCOMPARE(FModal->unexpected, QStringList());
+    if (FMsgs) QVERIFY2(FMsgs->unexpected.isEmpty(), qPrintable(FMsgs->Texts().join(QLatin1Char('|'))));
+    A = nullptr;
+    FDb.reset();
+    FModal.reset();
+    FMsgs.reset();
+  }
+  // Shown and active, as a user finds it.
+  void Open(QWidget& w) {
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+  }
+  // A material code and an amount typed into a row (added when needed).
+  void EnterRow(TfrmBaseBill& w, int row, const QString& code, const QString& amount) {
+    if (w.VTableDetail()->RecordCount() <= row) w.tbAddRow->trigger();
+    TypeInCell(w, row, QStringLiteral("MaterialCode"), code);
+    TypeInCell(w, row, QStringLiteral("Amount"), amount, false);
+  }
+
+  std::unique_ptr<TScriptedMessages> FMsgs;
+  std::unique_ptr<TTestDatabase> FDb;
+  std::unique_ptr<TModalAnswers> FModal;
+  TDBAgent* A = nullptr;
+};

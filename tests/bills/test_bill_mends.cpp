@@ -18,7 +18,7 @@
 #include <QThread>
 #include <QTreeWidget>
 
-class TestBillMends : public QObject {
+class TestBillMends : public TBillWindowTest {
   Q_OBJECT
 private Q_SLOTS:
   void init();
@@ -33,45 +33,18 @@ private Q_SLOTS:
   void materialLookupTakesWildcardsLiterally();
 
 private:
-  template <class T>
-  void Open(T& w) {
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-  }
-  void EnterRow(TfrmBaseBill& w, int row, const QString& code, const QString& amount);
   int SaveReceipt(const QString& code, const QString& amount, const QString& price = {});
   static QTreeWidgetItem* Node(TTreeSelector* s, const QString& text);
 
-  std::unique_ptr<TScriptedMessages> FMsgs;
-  std::unique_ptr<TTestDatabase> FDb;
-  std::unique_ptr<TModalAnswers> FModal;
-  TDBAgent* A = nullptr;
 };
 
 void TestBillMends::init() {
-  FMsgs = std::make_unique<TScriptedMessages>();
-  FModal = std::make_unique<TModalAnswers>();
-  FDb = std::make_unique<TTestDatabase>();
-  KORVATH_REQUIRE_DB(*FDb);
-  A = PrepareBillTest(*FDb);
-  QVERIFY(A);
+  Start();
+  if (!A) return;
 }
 
 void TestBillMends::cleanup() {
-  if (FModal) QCOMPARE(FModal->unexpected, QStringList());
-  if (FMsgs) QVERIFY2(FMsgs->unexpected.isEmpty(), qPrintable(FMsgs->Texts().join(QLatin1Char('|'))));
-  A = nullptr;
-  FDb.reset();
-  FModal.reset();
-  FMsgs.reset();
-}
-
-void TestBillMends::EnterRow(TfrmBaseBill& w, int row, const QString& code, const QString& amount) {
-  if (w.VTableDetail()->RecordCount() <= row) w.tbAddRow->trigger();
-  TypeInCell(w, row, QStringLiteral("MaterialCode"), code);
-  TypeInCell(w, row, QStringLiteral("Amount"), amount, false);
+  Finish();
 }
 
 int TestBillMends::SaveReceipt(const QString& code, const QString& amount, const QString& price) {

@@ -64,7 +64,7 @@ protected:
 };
 }  // namespace
 
-class TestBillSeams : public QObject {
+class TestBillSeams : public TBillWindowTest {
   Q_OBJECT
 private Q_SLOTS:
   void init();
@@ -72,31 +72,16 @@ private Q_SLOTS:
   void documentWritesPairsAndPostsItsOwnStock();
   void windowTakesTheDocumentOfItsKind();
   void closeQuestionOverridden();
-
-private:
-  std::unique_ptr<TScriptedMessages> FMsgs;
-  std::unique_ptr<TTestDatabase> FDb;
-  std::unique_ptr<TModalAnswers> FModal;
-  TDBAgent* A = nullptr;
 };
 
 void TestBillSeams::init() {
-  FMsgs = std::make_unique<TScriptedMessages>();
-  FModal = std::make_unique<TModalAnswers>();
-  FDb = std::make_unique<TTestDatabase>();
-  KORVATH_REQUIRE_DB(*FDb);
-  A = PrepareBillTest(*FDb);
-  QVERIFY(A);
+  Start();
+  if (!A) return;
   UpdateStock(*A, 1, 1, 0, 10);
 }
 
 void TestBillSeams::cleanup() {
-  if (FModal) QCOMPARE(FModal->unexpected, QStringList());
-  if (FMsgs) QVERIFY2(FMsgs->unexpected.isEmpty(), qPrintable(FMsgs->Texts().join(QLatin1Char('|'))));
-  A = nullptr;
-  FDb.reset();
-  FModal.reset();
-  FMsgs.reset();
+  Finish();
 }
 
 void TestBillSeams::documentWritesPairsAndPostsItsOwnStock() {

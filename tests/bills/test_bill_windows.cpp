@@ -11,7 +11,7 @@
 
 #include <QProcess>
 
-class TestBillWindows : public QObject {
+class TestBillWindows : public TBillWindowTest {
   Q_OBJECT
 private Q_SLOTS:
   void init();
@@ -24,45 +24,16 @@ private Q_SLOTS:
   void repeatedMaterialMergesPerStore();
   void printsFilledTemplate();
 
-private:
-  template <class T>
-  void Open(T& w) {
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-  }
-  void EnterRow(TfrmBaseBill& w, int row, const QString& code, const QString& amount);
-
-  std::unique_ptr<TScriptedMessages> FMsgs;
-  std::unique_ptr<TTestDatabase> FDb;
-  std::unique_ptr<TModalAnswers> FModal;
-  TDBAgent* A = nullptr;
 };
 
 void TestBillWindows::init() {
-  FMsgs = std::make_unique<TScriptedMessages>();
-  FModal = std::make_unique<TModalAnswers>();
-  FDb = std::make_unique<TTestDatabase>();
-  KORVATH_REQUIRE_DB(*FDb);
-  A = PrepareBillTest(*FDb);
-  QVERIFY(A);
+  Start();
+  if (!A) return;
   App->FUserName = QStringLiteral("甲公司");
 }
 
 void TestBillWindows::cleanup() {
-  if (FModal) QCOMPARE(FModal->unexpected, QStringList());
-  if (FMsgs) QVERIFY2(FMsgs->unexpected.isEmpty(), qPrintable(FMsgs->Texts().join(QLatin1Char('|'))));
-  A = nullptr;
-  FDb.reset();
-  FModal.reset();
-  FMsgs.reset();
-}
-
-void TestBillWindows::EnterRow(TfrmBaseBill& w, int row, const QString& code, const QString& amount) {
-  if (w.VTableDetail()->RecordCount() <= row) w.tbAddRow->trigger();
-  TypeInCell(w, row, QStringLiteral("MaterialCode"), code);
-  TypeInCell(w, row, QStringLiteral("Amount"), amount, false);
+  Finish();
 }
 
 void TestBillWindows::failedSaveLeavesWindowAndDatabase() {

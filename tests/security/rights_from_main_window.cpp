@@ -62,8 +62,11 @@ void RightsFromMainWindow::init() {
 }
 
 void RightsFromMainWindow::cleanup() {
+  // deleting one window may delete others it owns
+  QList<QPointer<QWidget>> windows;
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (qobject_cast<TfrmBaseBill*>(w) || qobject_cast<TfrmRightsManager*>(w)) delete w;
+    if (qobject_cast<TfrmBaseBill*>(w) || qobject_cast<TfrmRightsManager*>(w)) windows << w;
+  for (const QPointer<QWidget>& w : windows) delete w.data();
   A = nullptr;
   FDb.reset();
   FMsgs.reset();

@@ -18,6 +18,12 @@
 #include <QtTest>
 
 namespace {
+// With KORVATH_SNAPSHOT_DIR set, the windows are saved as pictures there, to be looked at.
+void Snapshot(QWidget* w, const QString& name) {
+  const QString dir = qEnvironmentVariable("KORVATH_SNAPSHOT_DIR");
+  if (!dir.isEmpty()) w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 const QString kSaved = QStringLiteral("已保存设置！");
 const QString kAssigned = QStringLiteral("已分配角色和仓库！");
 
@@ -137,12 +143,14 @@ void TestRightsWindows::userManager() {
   const int row = RowOf(w->DBGUser, 0, QStringLiteral("王'五"));
   QCOMPARE(w->DBGUser->currentRow(), row);
   QCOMPARE(w->DBGUser->item(row, 1)->text(), QStringLiteral("pw\\1"));
+  Snapshot(w, QStringLiteral("user_manager"));
   QCOMPARE(A->GetFieldStr(QStringLiteral("select Password from PV_Operator where OperatorName='王''五'"), {}), QStringLiteral("pw\\1"));
 
   // 修 改: the boxes take the current operator; a name taken (in another case) is refused
   ClickRow(w->DBGUser, RowOf(w->DBGUser, 0, QStringLiteral("clerk")));
   QTest::mouseClick(w->btnEdit, Qt::LeftButton);
   QCOMPARE(w->ledtOperator->text(), QStringLiteral("clerk"));
+  Snapshot(w, QStringLiteral("user_manager_editor"));
   QCOMPARE(w->ledtConfirmPassword->text(), QString());
   Type(w->ledtOperator, QStringLiteral("ADMIN"));
   FMsgs->Clear();
@@ -202,6 +210,7 @@ void TestRightsWindows::roleManager() {
   QCOMPARE(TickedTexts(w.clbPrivilege), QStringList());
   ClickItem(w.clbForm, QStringLiteral("出仓单"));
   QCOMPARE(TickedTexts(w.clbPrivilege), QStringList{QStringLiteral("打开")});
+  Snapshot(&w, QStringLiteral("role_manager"));
   ClickRow(w.dbgRole, RowOf(w.dbgRole, 0, AdminRoleName()));
   QCOMPARE(TickedTexts(w.clbForm).size(), w.clbForm->count());
   QVERIFY(w.clbPrivilege->count() == 0);
@@ -290,6 +299,7 @@ void TestRightsWindows::rightsManager() {
   QCOMPARE(TickedTexts(w.clbRole), QStringList{QStringLiteral("仓管员")});
   QCOMPARE(TickedTexts(w.clbStore), QStringList{QStringLiteral("一号库")});
   QCOMPARE(RightsSnapshot(*A), before);
+  Snapshot(&w, QStringLiteral("rights_manager"));
 
   // the clerk's own stores follow 分配 at once
   ItemOf(w.clbStore, QStringLiteral("二号库"))->setCheckState(Qt::Checked);

@@ -8,6 +8,8 @@
 #include "TfrmMain.h"
 #include "TfrmMatIn.h"
 #include "TfrmRightsManager.h"
+#include "TfrmRoleManager.h"
+#include "TfrmUserManager.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -107,6 +109,23 @@ void RightsFromMainWindow::grantedAndTakenInTheSameSession() {
   QCOMPARE(FMsgs->Texts(), (QStringList{kRefused, kRefused}));
   QVERIFY(modal.unexpected.isEmpty());
   QVERIFY(!FindFormByClass("TfrmMatIn"));
+
+  // 用户管理 and 角色管理 open from the 系统 menu for him, listing what is stored
+  QStringList opened;
+  auto record = [&](QWidget* f) {
+    opened << QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->windowTitle();
+    f->show();
+    if (auto* users = qobject_cast<TfrmUserManager*>(f)) QCOMPARE(users->DBGUser->rowCount(), 2);
+    if (auto* roles = qobject_cast<TfrmRoleManager*>(f)) QCOMPARE(roles->dbgRole->rowCount(), 2);
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  FMsgs->Clear();
+  modal.answers << record << record;
+  main.Item(QStringLiteral("N72"))->trigger();
+  main.Item(QStringLiteral("N24"))->trigger();
+  QCOMPARE(opened, (QStringList{QStringLiteral("TfrmUserManager 用户管理"), QStringLiteral("TfrmRoleManager 角色管理")}));
+  QVERIFY(FMsgs->records.isEmpty());
 
   // 权限管理 from the 系统 menu: the administrators' role for himself
   FMsgs->Clear();

@@ -7,6 +7,9 @@
 #include "LaunchConfig.h"
 #include "TfrmBaseTreeViewEditor.h"
 #include "TfrmMedia.h"
+#include "TfrmRightsManager.h"
+#include "TfrmRoleManager.h"
+#include "TfrmUserManager.h"
 
 void RegisterShellForms() {
   RegisterForm<TfrmLaunchConfig>();
@@ -21,4 +24,7 @@ void RegisterShellForms() {
   RegisterForm<TfrmDepartmentTreeEditor>();
   RegisterForm<TfrmStoreTreeEditor>();
   RegisterForm<TfrmMedia>();
+  RegisterForm<TfrmUserManager>();
+  RegisterForm<TfrmRoleManager>();
+  RegisterForm<TfrmRightsManager>();
 }

@@ -4,6 +4,7 @@
 #include "QXUtils.h"
 #include "QXWidgets.h"
 #include "TCurrency.h"
+#include "TDesignerHook.h"
 #include "TDM.h"
 #include "TMessages.h"
 
@@ -80,8 +81,10 @@ void TfrmBaseMaterial::Build() {
   };
   auto edit = [&](QWidget* p, const char* column, const char* text, int x, int y, int w = 150) {
     const QString col = QString::fromLatin1(column);
-    label(p, col, text, x, y);
+    QLabel* l = label(p, col, text, x, y);
     auto* e = new QLineEdit(p);
+    // the label belongs to its box: it moves with it, never alone
+    l->setProperty("KorvathBoundBox", QStringLiteral("dbedt") + col);
     e->setObjectName(QStringLiteral("dbedt") + col);
     e->setGeometry(x + 72, y, w, 22);
     e->setProperty("KorvathField", col);
@@ -368,7 +371,14 @@ void TfrmBaseMaterial::Save() {
   dbedtMaterialId->setText(QString::number(FId));
 }
 
-void TfrmBaseMaterial::btnDesignClick() {}
+void TfrmBaseMaterial::btnDesignClick() {
+  if (!FDesigner) FDesigner = new TDesignerHook(this, this);
+}
+
+void TfrmBaseMaterial::EndDesign() {
+  delete FDesigner;
+  FDesigner = nullptr;
+}
 
 QString TfrmBaseMaterial::LayoutFile() const { return AppFile(QString::fromLatin1(metaObject()->className()) + QStringLiteral(".crf")); }
 
@@ -442,6 +452,7 @@ void TfrmBaseMaterial::ApplyLayout(const QString& file) {
 }
 
 void TfrmBaseMaterial::WriteLayoutOnClose() {
+  EndDesign();
   if (FLayoutWritten) return;
   FLayoutWritten = true;
   Guard([this] { SaveLayout(LayoutFile()); });

@@ -14,6 +14,7 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 class QStandardItemModel;
+class TDesignerHook;
 
 class TfrmBaseMaterial : public QDialog {
   Q_OBJECT
@@ -30,6 +31,9 @@ public:
   // Checks, saves the material in one transaction and closes; a refusal keeps it open.
   void btnOKClick();
   void btnDesignClick();
+  // The designer while design mode is on, else nullptr.
+  TDesignerHook* Designer() const { return FDesigner; }
+  void EndDesign();
 
   // The layout file of the class: <program folder>/<class>.crf.
   QString LayoutFile() const;
@@ -77,6 +81,7 @@ private:
   bool FNew = true;
   bool FLayoutWritten = false;
   int FProposalQueries = 0;
+  TDesignerHook* FDesigner = nullptr;
   QMap<QString, QComboBox*> FLookups;  // column → lookup box
 };
 

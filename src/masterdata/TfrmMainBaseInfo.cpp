@@ -80,7 +80,9 @@ TfrmMainBaseInfo::TfrmMainBaseInfo(QWidget* parent) : QDialog(parent) {
   splitter->setObjectName(QStringLiteral("Splitter1"));
   splitter->addWidget(plLeft);
   splitter->addWidget(right);
+  splitter->setStretchFactor(0, 0);
   splitter->setStretchFactor(1, 1);
+  splitter->setSizes({185, 647});
 
   sbBaseInfo = new QStatusBar(this);
   sbBaseInfo->setObjectName(QStringLiteral("sbBaseInfo"));

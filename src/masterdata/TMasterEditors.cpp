@@ -6,6 +6,7 @@
 #include "QXUtils.h"
 #include "TDM.h"
 #include "TMessages.h"
+#include "TTreeUtils.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -249,13 +251,18 @@ void TfrmBaseEditor::LoadRow() {
 void TfrmBaseEditor::btnDepartmentClick() {
   QLineEdit* box = Edit(QStringLiteral("DepartmentId"));
   if (!box) return;
-  ShowTreePopup(this, QStringLiteral("tvDepartment"), box->mapToGlobal(QPoint(0, box->height())), QStringLiteral("部门目录"),
-                QStringLiteral("Department"), QStringLiteral("DepartmentId"), QStringLiteral("DepartmentName"),
-                [this, box](int id, const QString& name) {
-                  FDepartmentId = id;
-                  FDepartmentSet = true;
-                  box->setText(id > 0 ? name : QString());
-                });
+  TTreeSelector* picker = ShowTreePopup(this, QStringLiteral("tvDepartment"), box->mapToGlobal(QPoint(0, box->height())),
+                                        QStringLiteral("部门目录"), QStringLiteral("Department"), QStringLiteral("DepartmentId"),
+                                        QStringLiteral("DepartmentName"), {});
+  picker->resize(160, 180);
+  // every node chooses, the root too: it stands for no department (0)
+  QPointer<TTreeSelector> guard(picker);
+  picker->FCallBack = [this, box, guard](int id, const QString& name) {
+    if (guard) guard->close();
+    FDepartmentId = qMax(id, 0);
+    FDepartmentSet = true;
+    box->setText(id > 0 ? name : QString());
+  };
 }
 
 QString TfrmBaseEditor::ValueSQL(const TEditorBox& box) const {

@@ -1,5 +1,6 @@
 #include "TfrmMaterial.h"
 
+#include "Entities.h"
 #include "KorvathError.h"
 #include "QXUtils.h"
 #include "QXWidgets.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFile>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,6 +90,9 @@ void TfrmBaseMaterial::Build() {
     e->setObjectName(QStringLiteral("dbedt") + col);
     e->setGeometry(x + 72, y, w, 22);
     e->setProperty("KorvathField", col);
+    // an over-long text stops at the keyboard
+    if (const TEntityMeta* meta = CatalogueTable(QStringLiteral("Material")); meta && meta->IndexOf(col) >= 0 && meta->Field(col).IsText())
+      e->setMaxLength(meta->Field(col).Size());
     FEdits.insert(col, e);
     return e;
   };
@@ -165,6 +170,8 @@ void TfrmBaseMaterial::Build() {
   btnDesign->setObjectName(QStringLiteral("btnDesign"));
   btnDesign->setGeometry(406, 264, 75, 25);
   btnDesign->setAutoDefault(false);
+  // while a lookup's list is open, Enter chooses in the list instead of pressing OK
+  for (QComboBox* box : FLookups) box->view()->window()->installEventFilter(this);
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(btnDesign, &QPushButton::clicked, this, [this] { btnDesignClick(); });
@@ -246,6 +253,9 @@ QStringList TfrmBaseMaterial::Proposals() const {
 }
 
 bool TfrmBaseMaterial::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+    for (QComboBox* box : FLookups)
+      if (watched == box->view()->window()) btnOK->setDefault(event->type() == QEvent::Hide);
   if (watched == dbcbxMaterialName->lineEdit() && event->type() == QEvent::KeyRelease) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     Guard([&] { NameKeyUp(key); });

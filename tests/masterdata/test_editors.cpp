@@ -263,6 +263,18 @@ void TestEditors::employeeDepartmentPicker() {
   QCOMPARE(rows[0].value(0).toInt(), dept);
   QCOMPARE(rows[0].value(1).toString(), QStringLiteral("E01"));
   QCOMPARE(rows[0].value(2).toInt(), 1);
+  // the tree's root stands for no department
+  TfrmEmployee again(e.Id());
+  again.show();
+  QCOMPARE(again.Edit(QStringLiteral("DepartmentId"))->text(), QStringLiteral("采购部"));
+  QTest::mouseClick(again.btnDepartment, Qt::LeftButton);
+  picker = again.findChild<TTreeSelector*>(QStringLiteral("tvDepartment"));
+  QVERIFY(picker);
+  QCOMPARE(picker->size(), QSize(160, 180));
+  picker->FCallBack(0, QStringLiteral("部门目录"));
+  QVERIFY(again.Edit(QStringLiteral("DepartmentId"))->text().isEmpty());
+  ClickButton(&again, "btnOK");
+  QCOMPARE(FAgent->GetFieldInt(QStringLiteral("select DepartmentId from Employee where EmployeeId=%1").arg(e.Id()), -1), 0);
 }
 
 QTEST_MAIN(TestEditors)

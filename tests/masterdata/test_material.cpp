@@ -90,6 +90,13 @@ void TestMaterial::newMaterialDefaultsAndSave() {
     QCOMPARE(m.windowTitle(), QStringLiteral("物料"));
     QCOMPARE(m.size(), QSize(493, 297));
     QCOMPARE(m.pcMain->count(), 6);
+    QCOMPARE(m.FEdits.value(QStringLiteral("MaterialCode"))->maxLength(), 255);
+    // Enter chooses in an open lookup list, and presses OK again once it is closed
+    QVERIFY(m.btnOK->isDefault());
+    m.dblcmbUnit->showPopup();
+    QVERIFY(!m.btnOK->isDefault());
+    m.dblcmbUnit->hidePopup();
+    QVERIFY(m.btnOK->isDefault());
     QCOMPARE(m.pcMain->currentIndex(), 0);
     QCOMPARE(m.dblcmbCreator->currentText(), QStringLiteral("Admin"));
     QVERIFY(m.dbedtMaterialId->text().isEmpty());

@@ -6,6 +6,7 @@
 #include "BillWindows.h"
 #include "LaunchConfig.h"
 #include "TfrmBaseTreeViewEditor.h"
+#include "TfrmMainBaseInfo.h"
 #include "TfrmMedia.h"
 #include "TfrmRightsManager.h"
 #include "TfrmRoleManager.h"
@@ -16,10 +17,8 @@ void RegisterShellForms() {
   // every bill kind that has a window, under its descriptor's class name
   for (const TBillKind& k : BillKinds())
     if (auto window = BillWindowFactory(k.FormClass)) RegisterForm(k.FormClass, window);
-  // the tree editors, after 基本资料 in the 系统 menu, open without the rights check
-  AddMainEntry(FormEntry("miMaterialTypeTree", "N7", "类型管理", "TfrmMaterialTypeTreeEditor", TOpenHow::Modal, false), QStringLiteral("N71"));
-  AddMainEntry(FormEntry("miDepartmentTree", "N7", "部门管理", "TfrmDepartmentTreeEditor", TOpenHow::Modal, false), QStringLiteral("miMaterialTypeTree"));
-  AddMainEntry(FormEntry("miStoreTree", "N7", "仓库管理", "TfrmStoreTreeEditor", TOpenHow::Modal, false), QStringLiteral("miDepartmentTree"));
+  // master data: the workspace (its 层次 opens the tree editors)
+  RegisterForm<TfrmMainBaseInfo>();
   RegisterForm<TfrmMaterialTypeTreeEditor>();
   RegisterForm<TfrmDepartmentTreeEditor>();
   RegisterForm<TfrmStoreTreeEditor>();

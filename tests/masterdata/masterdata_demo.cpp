@@ -1,5 +1,5 @@
 // Shows one master-data window on a small sample database, for looking at it by hand:
-//   masterdata_demo selector|find|format|tree
+//   masterdata_demo selector|find|format|tree|workspace|material|material2|designer
 // The database lives in a temporary program folder that is removed at the end.
 #include "DatabaseObjects.h"
 #include "GridColumns.h"
@@ -12,8 +12,14 @@
 #include "TfrmBaseTreeViewEditor.h"
 #include "TfrmGridFormatSetting.h"
 #include "TTreeUtils.h"
+#include "TDesignerHook.h"
+#include "TListPanel.h"
+#include "TfrmMainBaseInfo.h"
+#include "TfrmMaterial.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
@@ -83,7 +89,26 @@ int main(int argc, char** argv) {
   Fill(*DM->DBAgent());
 
   std::unique_ptr<QWidget> window;
-  if (what == QLatin1String("tree")) {
+  if (what == QLatin1String("workspace")) {
+    auto* w = new TfrmMainBaseInfo;
+    window.reset(w);
+    QTimer::singleShot(200, w, [w] {
+      w->ChooseEntry(QStringLiteral("物料"));
+      w->FList->SetCurrentRow(1);
+    });
+  } else if (what.startsWith(QLatin1String("material")) || what == QLatin1String("designer")) {
+    auto* m = new TfrmMaterial(2);
+    window.reset(m);
+    QTimer::singleShot(200, m, [m, what] {
+      if (what == QLatin1String("material2")) m->pcMain->setCurrentIndex(5);
+      if (what == QLatin1String("designer")) {
+        m->btnDesignClick();
+        m->Designer()->SetControl(m->findChild<QWidget*>(QStringLiteral("dbedtSpec")));
+        m->Designer()->SetControl(m->findChild<QWidget*>(QStringLiteral("dbedtWeight")));
+        m->Designer()->SetControl(m->dblcmbUnit);
+      }
+    });
+  } else if (what == QLatin1String("tree")) {
     auto* ed = new TfrmStoreTreeEditor;
     ed->FTVEditor->LoadTree(5);
     ed->tvData->setCurrentItem(ed->tvData->findItems(QStringLiteral("配件库"), Qt::MatchRecursive).value(0));

@@ -59,6 +59,7 @@ void TfrmMatRetail::BuildTill() {
   setWindowFlag(Qt::FramelessWindowHint, true);
   setWindowState(Qt::WindowMaximized);
   if (auto* l = findChild<QLabel*>(QStringLiteral("lblStore"))) l->setText(QStringLiteral("柜台："));
+  if (auto* l = findChild<QLabel*>(QStringLiteral("lblBillDate"))) l->setText(QStringLiteral("日期："));
   dbedtBillDate->setEnabled(false);
 
   auto place = [this](QLabel* label, QWidget* w) {

@@ -3,6 +3,7 @@
 // a database connection lost in the middle of a sale.
 #include "BillWindowSupport.h"
 #include "BillWindows.h"
+#include "KorvathError.h"
 #include "KorvathUtils.h"
 #include "QXUtils.h"
 #include "TIniFile.h"
@@ -52,8 +53,26 @@ private Q_SLOTS:
   void refusedSaleStaysOnScreen();
   void escapeAsksAndRemembers();
   void lostConnectionKeepsTheSale();
+  void lostConnectionEndsItsTransaction();
 
 private:
+  // Ends the program's session under it: killed by the server, or the file connection
+  // closed. Returns the killed session's id (0 on SQLite).
+  int CutConnection() {
+    if (A->DBType() != QXDBT_MYSQL) {
+      DM->Database().close();
+      return 0;
+    }
+    const int session = A->GetFieldInt(QStringLiteral("select CONNECTION_ID()"), 0);
+    {
+      QSqlDatabase killer = OpenDatabaseConnection(FDb->Info(), QStringLiteral("till_killer"));
+      QSqlQuery q(killer);
+      if (!q.exec(QStringLiteral("KILL %1").arg(session))) qWarning("KILL failed: %s", qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("till_killer"));
+    QTest::qWait(200);
+    return session;
+  }
   void Open(TfrmMatRetail& w) {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -373,21 +392,9 @@ void TestRetailTill::lostConnectionKeepsTheSale() {
   Scan(w, QStringLiteral("690001"));
   Scan(w, QStringLiteral("690001"));
   Pay(w, QStringLiteral("20"));
-  // the program's session ends under it: killed by the server, or the file connection closed
-  int session = 0;
-  if (A->DBType() == QXDBT_MYSQL) {
-    session = A->GetFieldInt(QStringLiteral("select CONNECTION_ID()"), 0);
-    QVERIFY(session > 0);
-    {
-      QSqlDatabase killer = OpenDatabaseConnection(FDb->Info(), QStringLiteral("till_killer"));
-      QSqlQuery q(killer);
-      QVERIFY2(q.exec(QStringLiteral("KILL %1").arg(session)), qPrintable(q.lastError().text()));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("till_killer"));
-    QTest::qWait(200);
-  } else {
-    DM->Database().close();
-  }
+  // the program's session ends under it
+  const int session = CutConnection();
+  QVERIFY(A->DBType() != QXDBT_MYSQL || session > 0);
   Complete(w);
   QCOMPARE(FMsgs->Texts(), QStringList{kLost});
   QCOMPARE(MaterialRows(w), 1);
@@ -406,6 +413,29 @@ void TestRetailTill::lostConnectionKeepsTheSale() {
   QCOMPARE(StockOnHand(*A, 1, 1, 0), 98.0);
   if (session > 0) QVERIFY(A->GetFieldInt(QStringLiteral("select CONNECTION_ID()"), 0) != session);
   w.hide();
+}
+
+void TestRetailTill::lostConnectionEndsItsTransaction() {
+  // cut off inside a write: the rest of that write fails too, nothing is carried over to
+  // a new session, and the statement before the loss is not repeated
+  {
+    TTransaction tr(*A);
+    A->ExecSQL(QStringLiteral("insert into Vendor (VendorName) values ('断线前')"));
+    CutConnection();
+    QVERIFY_THROWS_EXCEPTION(EConnectionLost, A->ExecSQL(QStringLiteral("insert into Vendor (VendorName) values ('断线时')")));
+    QVERIFY(A->ConnectionLost());
+    QVERIFY_THROWS_EXCEPTION(EConnectionLost, A->ExecSQL(QStringLiteral("insert into Vendor (VendorName) values ('同一事务')")));
+  }
+  QCOMPARE(FMsgs->Texts(), (QStringList{kLost, kLost}));
+  // the next action reopens the connection; the vendors of the cut write are not there
+  FMsgs->Clear();
+  QCOMPARE(A->RecordCount(QStringLiteral("select * from Vendor where VendorName in ('断线前','断线时','同一事务')")), 0);
+  QVERIFY(!A->ConnectionLost());
+  A->ExecSQL(QStringLiteral("insert into Vendor (VendorName) values ('重连后')"));
+  QCOMPARE(A->RecordCount(QStringLiteral("select * from Vendor where VendorName='重连后'")), 1);
+  // the shared lists are read again on the new session
+  QVERIFY(DM->ADOQryUnit->rowCount() > 0);
+  QCOMPARE(FMsgs->Texts(), QStringList());
 }
 
 QTEST_MAIN(TestRetailTill)

@@ -29,3 +29,15 @@ private:
   QString FSql;
   QString FAction;
 };
+
+// The connection to the database was lost (server restarted, network cut, session
+// ended). Reported() when the message has been shown already, so it is not shown twice.
+class EConnectionLost : public ESqlError {
+public:
+  EConnectionLost(QString message, QString sql, QString action, bool reported)
+      : ESqlError(std::move(message), std::move(sql), std::move(action)), FReported(reported) {}
+  bool Reported() const { return FReported; }
+
+private:
+  bool FReported;
+};

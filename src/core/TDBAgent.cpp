@@ -41,25 +41,73 @@ void TDBAgent::SetQuerySQLText(const QString& sql) {
   FSQL = sql;
 }
 
-void TDBAgent::Fail(const QString& sql, bool showMsg) { Fail(FQuery.lastError().text(), sql, showMsg); }
+void TDBAgent::Fail(const QString& sql, bool showMsg) { Fail(FQuery.lastError(), sql, showMsg); }
 
-void TDBAgent::Fail(const QString& dbText, const QString& sql, bool showMsg) {
+void TDBAgent::Fail(const QSqlError& error, const QString& sql, bool showMsg) {
+  if (NoteConnectionLoss(error)) ThrowConnectionLost(sql, showMsg);
   if (showMsg) Msg().Error(QStringLiteral("错误002：SQL语句错误！") + QStringLiteral("\n\r") + sql);
-  throw ESqlError(dbText.isEmpty() ? QStringLiteral("SQL语句错误") : dbText, sql, FAction);
+  const QString dbText = error.text();
+  throw ESqlError(dbText.trimmed().isEmpty() ? QStringLiteral("SQL语句错误") : dbText, sql, FAction);
+}
+
+QString TDBAgent::ConnectionLostText() {
+  return QStringLiteral("数据库连接已断开，本次操作没有完成。请检查网络和数据库服务器后再操作一次，程序会重新连接数据库。");
+}
+
+bool TDBAgent::NoteConnectionLoss(const QSqlError& error) {
+  bool lost = !FConnection.isOpen() || error.type() == QSqlError::ConnectionError;
+  const QString code = error.nativeErrorCode().trimmed();
+  switch (FDBType) {
+    case QXDBT_MYSQL: {
+      // server gone away, lost during the query, session killed, idle timeout, shutdown
+      static const QStringList codes{QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2055"),
+                                     QStringLiteral("1927"), QStringLiteral("4031"), QStringLiteral("1053")};
+      lost = lost || codes.contains(code);
+      break;
+    }
+    case QXDBT_MSSQL:
+    case QXDBT_ACCESS: lost = lost || code.startsWith(QLatin1String("08")); break;  // SQLSTATE class 08: connection
+    default: break;
+  }
+  if (lost) FConnectionLost = true;
+  return lost;
+}
+
+void TDBAgent::ThrowConnectionLost(const QString& sql, bool showMsg, const QString& text) {
+  FConnectionLost = true;
+  const QString message = text.isEmpty() ? ConnectionLostText() : text;
+  if (showMsg) Msg().Error(message);
+  throw EConnectionLost(message, sql, FAction, showMsg);
+}
+
+void TDBAgent::EnsureConnection(bool showMsg) {
+  if (!FConnectionLost) return;
+  // a transaction cut off stays failed: its statements are not carried on a new session
+  if (FInTransaction || !OnReconnect) ThrowConnectionLost({}, showMsg);
+  FQuery.clear();
+  try {
+    OnReconnect();
+  } catch (const EKorvathError& e) {
+    ThrowConnectionLost({}, showMsg, QStringLiteral("数据库连接已断开，重新连接失败：") + e.Message());
+  }
+  FQuery = QSqlQuery(FConnection);
+  FConnectionLost = false;
 }
 
 void TDBAgent::Open(const QString& sql, bool showMsg, bool forwardOnly) {
+  EnsureConnection(showMsg);
   SetQuerySQLText(sql);
   FQuery.setForwardOnly(forwardOnly);
   if (!FQuery.exec(sql)) Fail(sql, showMsg);
 }
 
 QList<QSqlRecord> TDBAgent::ReadRows(const QString& sql, bool showMsg, QSqlRecord* columns) {
+  EnsureConnection(showMsg);
   QList<QSqlRecord> rows;
   {
     QSqlQuery q(FConnection);
     q.setForwardOnly(true);
-    if (!q.exec(sql)) Fail(q.lastError().text(), sql, showMsg);
+    if (!q.exec(sql)) Fail(q.lastError(), sql, showMsg);
     if (columns) {
       *columns = q.record();
       columns->clearValues();
@@ -238,9 +286,14 @@ QStringList TDBAgent::GetFormGrant(const QString& formClass, int oprId) {
 }
 
 bool TDBAgent::ExecSQL(const QString& sql, bool raiseException, bool showMsg) {
+  EnsureConnection(showMsg);
   SetQuerySQLText(sql);
   if (FQuery.exec(sql)) return true;
   if (!raiseException) {
+    if (NoteConnectionLoss(FQuery.lastError())) {
+      if (showMsg) Msg().Error(ConnectionLostText());
+      return false;
+    }
     if (showMsg) Msg().Error(QStringLiteral("错误002：SQL语句错误！") + QStringLiteral("\n\r") + sql);
     return false;
   }
@@ -259,6 +312,7 @@ void TDBAgent::TruncateTable(const QString& table, const QString& autoIncrementF
 
 TTransaction::TTransaction(TDBAgent& agent, bool stockLock) : FAgent(agent), FStockLock(stockLock) {
   if (FAgent.FInTransaction) throw EKorvathError(QStringLiteral("内部错误：事务不能嵌套！"));
+  FAgent.EnsureConnection();
   // a read left open on the shared query would keep SQLite from beginning the write
   FAgent.Query().finish();
   const QString dbName = FAgent.Connection().databaseName();
@@ -273,6 +327,7 @@ TTransaction::TTransaction(TDBAgent& agent, bool stockLock) : FAgent(agent), FSt
       QSqlQuery q(FAgent.Connection());
       if (!q.exec(s)) {
         Release();
+        if (FAgent.NoteConnectionLoss(q.lastError())) FAgent.ThrowConnectionLost(s, true);
         const QString err = q.lastError().text();
         if (err.contains(QLatin1String("locked"), Qt::CaseInsensitive) || err.contains(QLatin1String("busy"), Qt::CaseInsensitive))
           throw EKorvathError(QStringLiteral("数据库忙，请稍后再试！"));
@@ -283,6 +338,7 @@ TTransaction::TTransaction(TDBAgent& agent, bool stockLock) : FAgent(agent), FSt
     QSqlDatabase db = FAgent.Connection();
     if (!db.transaction()) {
       Release();
+      if (FAgent.NoteConnectionLoss(db.lastError())) FAgent.ThrowConnectionLost(QStringLiteral("BEGIN"), true);
       throw ESqlError(db.lastError().text(), QStringLiteral("BEGIN"));
     }
     if (FAgent.DBType() == QXDBT_MSSQL && stockLock) {
@@ -306,19 +362,23 @@ void TTransaction::Commit() {
   if (!FOpen) return;
   FAgent.Query().finish();
   bool ok;
-  QString err;
+  QSqlError err;
   if (FAgent.DBType() == QXDBT_SQLITE) {
     QSqlQuery q(FAgent.Connection());
     ok = q.exec(QStringLiteral("COMMIT"));
-    err = q.lastError().text();
+    err = q.lastError();
   } else {
     QSqlDatabase db = FAgent.Connection();
     ok = db.commit();
-    err = db.lastError().text();
+    err = db.lastError();
   }
   if (!ok) {
     Rollback();
-    throw ESqlError(err, QStringLiteral("COMMIT"));
+    // cut off while committing: whether the server kept the work is not known here
+    if (FAgent.NoteConnectionLoss(err))
+      FAgent.ThrowConnectionLost(QStringLiteral("COMMIT"), true,
+                                 QStringLiteral("提交时数据库连接已断开，无法确定本次操作是否已保存。请重新打开数据查看后再操作。"));
+    throw ESqlError(err.text(), QStringLiteral("COMMIT"));
   }
   FOpen = false;
   FAgent.FInTransaction = false;

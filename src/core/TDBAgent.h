@@ -8,10 +8,12 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 // One entry of a loaded list: its text and, for two-column statements, the id.
 struct TIdName {
@@ -86,6 +88,19 @@ public:
   static QString VarToStr(const QVariant& value);
   static bool VarToBool(const QVariant& value);
 
+  // ---- a lost connection (server restarted, network cut, session ended)
+  // A statement that fails because the connection is gone marks it lost and throws
+  // EConnectionLost with a Chinese message (shown first when showMsg); it is never
+  // repeated. The next statement, the next user action, first reopens the connection
+  // through OnReconnect (set by the data module) — never inside an open transaction.
+  std::function<void()> OnReconnect;
+  bool ConnectionLost() const { return FConnectionLost; }
+  void EnsureConnection(bool showMsg = true);
+  // Whether a failure means the connection is gone; marks it lost when so.
+  bool NoteConnectionLoss(const QSqlError& error);
+  [[noreturn]] void ThrowConnectionLost(const QString& sql, bool showMsg, const QString& text = {});
+  static QString ConnectionLostText();
+
   // Used by TTransaction: a transaction is open on this connection.
   bool FInTransaction = false;
   // The user action now running on this connection; a failed statement's ESqlError carries it.
@@ -94,12 +109,13 @@ public:
 private:
   void Open(const QString& sql, bool showMsg, bool forwardOnly);  // runs a statement that returns rows
   [[noreturn]] void Fail(const QString& sql, bool showMsg);
-  [[noreturn]] void Fail(const QString& dbText, const QString& sql, bool showMsg);
+  [[noreturn]] void Fail(const QSqlError& error, const QString& sql, bool showMsg);
 
   TDBType FDBType;
   QSqlDatabase FConnection;
   QSqlQuery FQuery;
   QString FSQL;
+  bool FConnectionLost = false;
 };
 
 // One write of a user action: begin (optionally under the database-wide stock lock),

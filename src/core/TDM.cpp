@@ -35,6 +35,16 @@ void Exec(QSqlDatabase& db, const QString& sql) {
   QSqlQuery q(db);
   if (!q.exec(sql)) throw ESqlError(q.lastError().text(), sql);
 }
+
+// The settings of a new session (every opening, and every reopening after a loss).
+void PrepareSession(QSqlDatabase& db, TDBType type) {
+  if (type == QXDBT_MYSQL) {
+    Exec(db, QStringLiteral("SET NAMES utf8mb4"));
+    Exec(db, QStringLiteral("SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES'))"));
+  } else if (type == QXDBT_SQLITE) {
+    Exec(db, QStringLiteral("PRAGMA foreign_keys = OFF"));
+  }
+}
 }  // namespace
 
 TConnectionInfo TConnectionInfo::FromApp() {
@@ -125,12 +135,7 @@ QSqlDatabase OpenDatabaseConnection(const TConnectionInfo& info, const QString& 
     throw EKorvathError(QStringLiteral("数据库连接失败：") + err);
   }
   try {
-    if (info.type == QXDBT_MYSQL) {
-      Exec(db, QStringLiteral("SET NAMES utf8mb4"));
-      Exec(db, QStringLiteral("SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES'))"));
-    } else if (info.type == QXDBT_SQLITE) {
-      Exec(db, QStringLiteral("PRAGMA foreign_keys = OFF"));
-    }
+    PrepareSession(db, info.type);
   } catch (const EKorvathError&) {
     db.close();
     db = QSqlDatabase();
@@ -170,7 +175,7 @@ void TDM::Open() {
       Msg().Error(e.Message());
       return;
     }
-    FDBAgent = std::make_unique<TDBAgent>(Database(), FInfo.type);
+    MakeAgent();
     FConnected = true;
     if (isNewFile && OnNewDatabase) {
       try {
@@ -220,8 +225,27 @@ void TDM::OpenAccess() {
       return;
     }
   }
-  FDBAgent = std::make_unique<TDBAgent>(Database(), FInfo.type);
+  MakeAgent();
   FConnected = true;
+}
+
+void TDM::MakeAgent() {
+  FDBAgent = std::make_unique<TDBAgent>(Database(), FInfo.type);
+  FDBAgent->OnReconnect = [this] { Reopen(); };
+}
+
+void TDM::Reopen() {
+  QSqlDatabase db = Database();
+  db.close();
+  if (!db.open()) throw EKorvathError(db.lastError().text());
+  try {
+    PrepareSession(db, FInfo.type);
+  } catch (const EKorvathError&) {
+    db.close();
+    throw;
+  }
+  // the shared lists read on the old session: read them again
+  OpenLookups();
 }
 
 void TDM::OpenLookups() {

@@ -59,6 +59,9 @@ public:
   QSqlQueryModel* ADOQryOperator = nullptr;
   QSqlQueryModel* ADOQryUnit = nullptr;
   void RefreshLookups();
+  // Opens the connection again after it was lost (the agent calls it before the next
+  // statement); throws EKorvathError with the driver's text when it cannot.
+  void Reopen();
 
   // Set by the schema library: fills a newly created SQLite file with the catalogue,
   // views and first rows; brings an existing database to the current schema.
@@ -69,6 +72,7 @@ private:
   void Open();
   void OpenAccess();
   void OpenLookups();
+  void MakeAgent();
 
   TConnectionInfo FInfo;
   QString FConnectionName;

@@ -35,6 +35,7 @@ TMessages& Msg() { return gMessages ? *gMessages : gSilent; }
 void SetMessages(TMessages* messages) { gMessages = messages; }
 
 void ShowException(const std::exception& e) {
+  if (auto* lost = dynamic_cast<const EConnectionLost*>(&e); lost && lost->Reported()) return;
   if (auto* k = dynamic_cast<const EKorvathError*>(&e)) Msg().Error(k->Message());
   else Msg().Error(QString::fromLocal8Bit(e.what()));
 }

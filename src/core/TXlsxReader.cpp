@@ -66,7 +66,7 @@ QByteArray ReadEntry(TZip& zip, const QString& name, bool required) {
     data.append(buf, n);
   }
   const int closed = unzCloseCurrentFile(zip.Handle());  // also checks the CRC
-  if (n < 0 || closed != UNZ_OK) Damaged(zip.FileName(), name);
+  if (n < 0 || closed != UNZ_OK) Damaged(zip.FileName(), QStringLiteral("%1的压缩数据有误，无法解压").arg(name));
   return data;
 }
 

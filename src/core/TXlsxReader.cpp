@@ -143,7 +143,7 @@ TSheetRows ReadXlsxFirstSheet(const QString& fileName) {
         bool ok = false;
         const int r = attr.toInt(&ok);
         if (!ok || r < 1 || r > MaxRows)
-          Damaged(fileName, QStringLiteral("行号“%1”无效（应为1至%2）").arg(attr.toString()).arg(MaxRows));
+          Damaged(fileName, QStringLiteral("行号“%1”无效（应为1至%2）").arg(attr.left(40).toString()).arg(MaxRows));
         rowIndex = r - 1;
       }
       if (rowIndex >= MaxRows) Damaged(fileName, QStringLiteral("超过%1行").arg(MaxRows));

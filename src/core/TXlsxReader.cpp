@@ -2,6 +2,7 @@
 
 #include "KorvathError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
 #include <minizip/unzip.h>
@@ -9,38 +10,81 @@
 // The zip container is read with the system minizip, the same library the
 // spreadsheet writer uses, so the two never disagree about zip symbols.
 namespace {
+// What a worksheet can hold (the format's own limits) and what the reader accepts
+// beyond that: a part of the package is at most 256 MB inflated, and a sheet at most
+// eight million cells counted as the reader lays them out (rows times their widths).
+constexpr int MaxColumns = 16384;
+constexpr int MaxRows = 1048576;
+constexpr qint64 MaxEntryBytes = 256LL * 1024 * 1024;
+constexpr qint64 MaxCells = 8LL * 1024 * 1024;
+
+QString Label(const QString& fileName) { return QDir::toNativeSeparators(fileName); }
+
+[[noreturn]] void Damaged(const QString& fileName, const QString& what) {
+  throw EKorvathError(QStringLiteral("Excel文件“%1”已损坏：%2").arg(Label(fileName), what));
+}
+
 class TZip {
 public:
-  explicit TZip(const QString& fileName) : FHandle(unzOpen64(QFile::encodeName(fileName).constData())) {}
+  explicit TZip(const QString& fileName)
+      : FFileName(fileName), FHandle(unzOpen64(QFile::encodeName(fileName).constData())) {}
   ~TZip() { if (FHandle) unzClose(FHandle); }
   bool IsOpen() const { return FHandle != nullptr; }
   unzFile Handle() const { return FHandle; }
+  const QString& FileName() const { return FFileName; }
 
 private:
+  QString FFileName;
   unzFile FHandle;
 };
 
 QByteArray ReadEntry(TZip& zip, const QString& name, bool required) {
   if (unzLocateFile(zip.Handle(), name.toUtf8().constData(), 1) != UNZ_OK) {
-    if (required) throw EKorvathError(QStringLiteral("不是有效的Excel文件：缺少") + name);
+    if (required)
+      throw EKorvathError(QStringLiteral("“%1”不是有效的Excel文件：缺少%2").arg(Label(zip.FileName()), name));
     return {};
   }
-  if (unzOpenCurrentFile(zip.Handle()) != UNZ_OK) throw EKorvathError(QStringLiteral("无法读取Excel文件内容：") + name);
+  // the size the directory declares is checked before anything is inflated, and the
+  // inflated data may not grow past it
+  unz_file_info64 info{};
+  if (unzGetCurrentFileInfo64(zip.Handle(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    Damaged(zip.FileName(), QStringLiteral("无法读取%1的目录信息").arg(name));
+  if (info.uncompressed_size > quint64(MaxEntryBytes))
+    Damaged(zip.FileName(), QStringLiteral("%1过大（%2字节）").arg(name).arg(info.uncompressed_size));
+  if (unzOpenCurrentFile(zip.Handle()) != UNZ_OK)
+    throw EKorvathError(QStringLiteral("无法读取Excel文件“%1”的内容：%2").arg(Label(zip.FileName()), name));
+  const qint64 declared = qint64(info.uncompressed_size);
   QByteArray data;
+  data.reserve(int(qMin<qint64>(declared, 16 * 1024 * 1024)));
   char buf[65536];
   int n;
-  while ((n = unzReadCurrentFile(zip.Handle(), buf, sizeof buf)) > 0) data.append(buf, n);
-  unzCloseCurrentFile(zip.Handle());
-  if (n < 0) throw EKorvathError(QStringLiteral("Excel文件已损坏：") + name);
+  while ((n = unzReadCurrentFile(zip.Handle(), buf, sizeof buf)) > 0) {
+    if (data.size() + n > declared) {
+      unzCloseCurrentFile(zip.Handle());
+      Damaged(zip.FileName(), QStringLiteral("%1的实际大小与目录不符").arg(name));
+    }
+    data.append(buf, n);
+  }
+  const int closed = unzCloseCurrentFile(zip.Handle());  // also checks the CRC
+  if (n < 0 || closed != UNZ_OK) Damaged(zip.FileName(), QStringLiteral("%1的压缩数据有误，无法解压").arg(name));
   return data;
 }
 
-int ColumnOf(const QString& ref) {
+// Column index (0-based) of a cell reference such as "AB12": one to three letters A–Z
+// (either case) up to XFD followed by the row digits; -1 when the reference is not one.
+int ColumnOf(QStringView ref) {
   int col = 0;
-  for (QChar ch : ref) {
-    if (!ch.isLetter()) break;
-    col = col * 26 + (ch.toUpper().unicode() - 'A' + 1);
+  qsizetype i = 0;
+  for (; i < ref.size(); ++i) {
+    const char16_t ch = ref[i].unicode();
+    int digit;
+    if (ch >= u'A' && ch <= u'Z') digit = ch - u'A' + 1;
+    else if (ch >= u'a' && ch <= u'z') digit = ch - u'a' + 1;
+    else break;
+    if (i >= 3) return -1;  // four letters are past XFD already
+    col = col * 26 + digit;
   }
+  if (i == 0 || col > MaxColumns) return -1;
   return col - 1;
 }
 
@@ -68,10 +112,10 @@ QString FirstSheetPath(TZip& zip) {
 
 TSheetRows ReadXlsxFirstSheet(const QString& fileName) {
   TZip zip(fileName);
-  if (!zip.IsOpen()) throw EKorvathError(QStringLiteral("不是有效的Excel文件：") + fileName);
+  if (!zip.IsOpen()) throw EKorvathError(QStringLiteral("不是有效的Excel文件：") + Label(fileName));
   QStringList shared;
-  {
-    const QByteArray ss = ReadEntry(zip, QStringLiteral("xl/sharedStrings.xml"), false);
+  // a workbook without shared strings (inline strings only) has no such part
+  if (const QByteArray ss = ReadEntry(zip, QStringLiteral("xl/sharedStrings.xml"), false); !ss.isEmpty()) {
     QXmlStreamReader x(ss);
     QString current;
     bool inSi = false;
@@ -81,24 +125,40 @@ TSheetRows ReadXlsxFirstSheet(const QString& fileName) {
       else if (t == QXmlStreamReader::StartElement && x.name() == QLatin1String("t") && inSi) current += x.readElementText();
       else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("si")) { shared << current; inSi = false; }
     }
-    if (x.hasError()) throw EKorvathError(QStringLiteral("Excel文件已损坏：") + x.errorString());
+    if (x.hasError()) Damaged(fileName, x.errorString());
   }
   const QByteArray sheet = ReadEntry(zip, FirstSheetPath(zip), true);
   TSheetRows rows;
   QXmlStreamReader x(sheet);
   int rowIndex = -1;
+  qint64 cellsLaidOut = 0;  // sum of the widths of the rows built so far
   while (!x.atEnd()) {
     const auto t = x.readNext();
     if (t != QXmlStreamReader::StartElement) continue;
     if (x.name() == QLatin1String("row")) {
-      bool ok = false;
-      const int r = x.attributes().value(QLatin1String("r")).toInt(&ok);
-      rowIndex = ok ? r - 1 : rowIndex + 1;
+      const auto attr = x.attributes().value(QLatin1String("r"));
+      if (attr.isEmpty()) {
+        ++rowIndex;
+      } else {
+        bool ok = false;
+        const int r = attr.toInt(&ok);
+        if (!ok || r < 1 || r > MaxRows)
+          Damaged(fileName, QStringLiteral("行号“%1”无效（应为1至%2）").arg(attr.left(40).toString()).arg(MaxRows));
+        rowIndex = r - 1;
+      }
+      if (rowIndex >= MaxRows) Damaged(fileName, QStringLiteral("超过%1行").arg(MaxRows));
       while (rows.size() <= rowIndex) rows.append(QVariantList());
     } else if (x.name() == QLatin1String("c") && rowIndex >= 0) {
       const QString ref = x.attributes().value(QLatin1String("r")).toString();
       const QString type = x.attributes().value(QLatin1String("t")).toString();
-      int col = ref.isEmpty() ? int(rows[rowIndex].size()) : ColumnOf(ref);
+      int col;
+      if (ref.isEmpty()) {
+        col = int(rows[rowIndex].size());
+        if (col >= MaxColumns) Damaged(fileName, QStringLiteral("第%1行超过%2列").arg(rowIndex + 1).arg(MaxColumns));
+      } else {
+        col = ColumnOf(ref);
+        if (col < 0) Damaged(fileName, QStringLiteral("单元格引用“%1”无效").arg(ref.left(40)));
+      }
       QVariant value;
       while (!(x.isEndElement() && x.name() == QLatin1String("c")) && !x.atEnd()) {
         x.readNext();
@@ -115,10 +175,14 @@ TSheetRows ReadXlsxFirstSheet(const QString& fileName) {
         }
       }
       QVariantList& cells = rows[rowIndex];
-      while (cells.size() <= col) cells.append(QVariant());
+      if (cells.size() <= col) {
+        cellsLaidOut += col + 1 - cells.size();
+        if (cellsLaidOut > MaxCells) Damaged(fileName, QStringLiteral("单元格过多（超过%1个）").arg(MaxCells));
+        cells.resize(col + 1);
+      }
       cells[col] = value;
     }
   }
-  if (x.hasError()) throw EKorvathError(QStringLiteral("Excel文件已损坏：") + x.errorString());
+  if (x.hasError()) Damaged(fileName, x.errorString());
   return rows;
 }

@@ -87,7 +87,9 @@ bool ReadGridLayout(const QString& path, QList<TGridColumn>& columns) {
           if (!ok)
             throw EKorvathError(QStringLiteral("网格格式文件“%1”第%2列的列宽“%3”不是整数！")
                                     .arg(FileLabel(path)).arg(number).arg(value));
-          c.Width = w;
+          // a width past any screen is taken as the widest a column may be, so the
+          // widths a window sums to size itself stay far from overflowing
+          c.Width = qMin(w, GridMaxColumnWidth);
           break;
         }
         case 3: case 4: case 5: {
@@ -379,10 +381,10 @@ int TGridColumnsModel::SourceColumn(int column) const { return FMap.value(column
 
 int TGridColumnsModel::VisibleWidth() const {
   if (FAuto) return 0;
-  int total = 0;
+  qint64 total = 0;  // widths set in code are not clamped: the sum saturates
   for (const TGridColumn& c : FColumns)
     if (c.Visible && c.Width >= 1) total += c.Width;
-  return total;
+  return int(qMin<qint64>(total, GridMaxTotalWidth));
 }
 
 void TGridColumnsModel::SetBooleanFields(const QSet<QString>& fields) {

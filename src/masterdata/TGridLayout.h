@@ -25,6 +25,11 @@ struct TGridColumn {
   bool operator==(const TGridColumn&) const = default;
 };
 
+// The widest column a layout file gives (wider widths are read as this), and the most
+// that VisibleWidth reports.
+inline constexpr int GridMaxColumnWidth = 10000;
+inline constexpr int GridMaxTotalWidth = 1000000;
+
 // The six attributes, in the order they are written.
 inline const QStringList& GridLayoutAttributes() {
   static const QStringList names = {QStringLiteral("字段名"), QStringLiteral("标题文本"), QStringLiteral("列宽"),
@@ -86,7 +91,7 @@ public:
   QString FieldName(int column) const;
   // Source column of a display column, -1 when the source lacks the field.
   int SourceColumn(int column) const;
-  // Sum of the widths of visible columns of width >= 1.
+  // Sum of the widths of visible columns of width >= 1 (at most GridMaxTotalWidth).
   int VisibleWidth() const;
 
   void SetBooleanFields(const QSet<QString>& fields);

@@ -194,6 +194,20 @@ void TestBaseInfo::listWidthFromLayout() {
   QCOMPARE(FMsg->Texts("error").size(), 1);
   QVERIFY(FMsg->Texts("error").first().contains(QStringLiteral("不是有效的XML")));
   QCOMPARE(broken.RowCount(), kVendors + 1);
+
+  // two visible columns as wide as a whole number can be: each is read as the widest a
+  // column may be, and the window sizes itself on their sum without overflowing
+  QFile wideFile(GridLayoutFile("TfrmBaseInfo", QStringLiteral("宽")));
+  QVERIFY(wideFile.open(QIODevice::WriteOnly));
+  wideFile.write("<Cols><Col 字段名=\"VendorName\" 列宽=\"2147483647\" 是否显示=\"TRUE\"/>"
+                 "<Col 字段名=\"Address\" 列宽=\"2147483647\" 是否显示=\"TRUE\"/></Cols>");
+  wideFile.close();
+  TfrmBaseInfo wide;
+  wide.LoadData("select * from Vendor", QStringLiteral("宽"));
+  wide.show();
+  QCOMPARE(wide.dbgBase->columnWidth(0), GridMaxColumnWidth);
+  QCOMPARE(wide.width(), 2 * GridMaxColumnWidth + 60);
+  QCOMPARE(FMsg->Texts("error").size(), 1);  // only the broken file's
 }
 
 void TestBaseInfo::queryBuilderOnList() {

@@ -63,6 +63,7 @@ private Q_SLOTS:
   void brokenFiles_data();
   void brokenFiles();
   void columnHelpersAndMemTable();
+  void hugeWidthsStayBounded();
   void sortStartsDescending();
   void writerNeverWritesRejectedFile();
   void dialogWithoutFile();
@@ -203,6 +204,30 @@ void TestGridLayout::columnHelpersAndMemTable() {
   table.Post();
   QCOMPARE(cols->rowCount(), 2);
   QCOMPARE(cols->index(1, 0).data().toInt(), 6);
+}
+
+void TestGridLayout::hugeWidthsStayBounded() {
+  const QString path = GridLayoutFile("TfrmProbe", QStringLiteral("宽"));
+  WriteText(path, "<Cols><Col 字段名=\"Code\" 列宽=\"2147483647\" 是否显示=\"TRUE\"/>"
+                  "<Col 字段名=\"Name\" 列宽=\"99999\" 是否显示=\"TRUE\"/><Col 字段名=\"Qty\" 列宽=\"-2147483648\" 是否显示=\"TRUE\"/></Cols>");
+  QList<TGridColumn> columns;
+  QVERIFY(ReadGridLayout(path, columns));
+  QCOMPARE(columns.size(), 3);
+  QCOMPARE(columns[0].Width, GridMaxColumnWidth);
+  QCOMPARE(columns[1].Width, GridMaxColumnWidth);
+  QCOMPARE(columns[2].Width, -2147483647 - 1);  // counts for nothing, shown as width 0
+  // the dialog shows the text as it stands
+  QCOMPARE(ReadGridLayoutRows(path)[0][2], QStringLiteral("2147483647"));
+  QTableView grid;
+  grid.setModel(MakeSource(&grid));
+  QCOMPARE(LoadGridColumns(&grid, path), 2 * GridMaxColumnWidth);
+  QCOMPARE(grid.columnWidth(2), 0);
+
+  // widths set in code are taken as they are; their sum stops at the bound
+  TGridColumnsModel model;
+  QList<TGridColumn> wide(3, TGridColumn{"F", "T", 2147483647, true});
+  model.SetColumns(wide);
+  QCOMPARE(model.VisibleWidth(), GridMaxTotalWidth);
 }
 
 void TestGridLayout::sortStartsDescending() {

@@ -36,6 +36,7 @@ private Q_SLOTS:
   void designerBandsAndNames();
   void printSetDialog();
   void printSetDesignButton();
+  void printSetDamagedTemplate();
   void previewAndPrint();
   void gridListPrint();
 
@@ -361,6 +362,59 @@ void TestPrintWindows::printSetDesignButton() {
   QVERIFY(!hadTemplate);
   QVERIFY(report.IsEmpty());
   QVERIFY(FMsgs->records.isEmpty());
+}
+
+void TestPrintWindows::printSetDamagedTemplate() {
+  // a template cut off half way (a half-copied file) and one edited by hand into nonsense
+  const QString good = CopyTemplate(QStringLiteral("进仓单.fr3"));
+  QFile src(good);
+  QVERIFY(src.open(QIODevice::ReadOnly));
+  const QByteArray whole = src.readAll();
+  src.close();
+  const QString cut = FDir->filePath(QStringLiteral("半个.fr3"));
+  const QString edited = FDir->filePath(QStringLiteral("手改.fr3"));
+  for (const auto& [path, bytes] : {qMakePair(cut, whole.left(whole.size() / 2)),
+                                    qMakePair(edited, QByteArray("<Report><Band kind=\"Nowhere\" height=\"1e999\"/></Report>"))}) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  WriteTemplatePath(QStringLiteral("TfrmMatIn"), cut);
+
+  TPrintReport report;
+  bool designerEmpty = false;
+  FOnModal = [&](QWidget* w) {
+    if (qobject_cast<TfrmPrintDesigner*>(w)) designerEmpty = report.IsEmpty();
+    return int(QDialog::Rejected);
+  };
+  TfrmPrintSet dlg(QStringLiteral("TfrmMatIn"), &report);
+  dlg.show();
+  auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("edtPrintModel"));
+  auto* design = dlg.findChild<QToolButton*>(QStringLiteral("btnDesign"));
+  QCOMPARE(edit->text(), cut);
+  for (const QString& damaged : {cut, edited}) {
+    edit->setText(damaged);
+    QTest::mouseClick(design, Qt::LeftButton);
+    const QStringList warnings = FMsgs->Texts(QStringLiteral("warning"));
+    QVERIFY(!warnings.isEmpty());
+    QVERIFY2(warnings.last().startsWith(QStringLiteral("打印模板文件已损坏：") + damaged + QLatin1Char('\n')),
+             qPrintable(warnings.last()));
+    QVERIFY(designerEmpty);  // the designer opens on an empty report, nothing half read
+    QVERIFY(dlg.isVisible());
+  }
+  QCOMPARE(FMsgs->Texts(QStringLiteral("warning")).size(), 2);
+  QCOMPARE(FModals.size(), 2);
+
+  // the window goes on working: a sound file loads into the designer, and OK saves it
+  edit->setText(good);
+  QTest::mouseClick(design, Qt::LeftButton);
+  QCOMPARE(FModals.size(), 3);
+  QVERIFY(!designerEmpty);
+  QCOMPARE(FMsgs->Texts(QStringLiteral("warning")).size(), 2);
+  QTest::mouseClick(dlg.findChild<QToolButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+  QCOMPARE(dlg.result(), int(QDialog::Accepted));
+  QCOMPARE(FMsgs->Texts(QStringLiteral("info")), QStringList{QStringLiteral("设置已保存！")});
+  QCOMPARE(ReadTemplatePath(QStringLiteral("TfrmMatIn")), good);
 }
 
 void TestPrintWindows::previewAndPrint() {

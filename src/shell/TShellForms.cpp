@@ -5,6 +5,7 @@
 #include "BillKinds.h"
 #include "BillWindows.h"
 #include "LaunchConfig.h"
+#include "StockReports.h"
 #include "TfrmBaseTreeViewEditor.h"
 #include "TfrmMedia.h"
 
@@ -21,4 +22,6 @@ void RegisterShellForms() {
   RegisterForm<TfrmDepartmentTreeEditor>();
   RegisterForm<TfrmStoreTreeEditor>();
   RegisterForm<TfrmMedia>();
+  // the stock reports (查询报表)
+  for (const auto& [name, window] : StockReportWindows()) RegisterForm(name, window);
 }

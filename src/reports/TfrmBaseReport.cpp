@@ -5,6 +5,7 @@
 #include "QXWidgets.h"
 #include "TDBAgent.h"
 #include "TDM.h"
+#include "TGridLayout.h"
 #include "TListPanel.h"
 #include "TListRows.h"
 #include "TMessages.h"
@@ -246,6 +247,8 @@ TfrmBaseKVReport::TfrmBaseKVReport(const TReportDesc& desc, QWidget* parent) : T
   dbgMaterial->Grid()->setSelectionBehavior(QAbstractItemView::SelectRows);
   AddGridColumn(dbgMaterial->Grid(), projects ? QStringLiteral("工程号") : QStringLiteral("物料号"), FLeftIdField, false, 40);
   AddGridColumn(dbgMaterial->Grid(), projects ? QStringLiteral("工程描述") : QStringLiteral("物料描述"), FLeftNameField, false, 100);
+  // the grid shows its columns again whenever its model resets: the swap follows
+  connect(FList->Columns(), &TGridColumnsModel::ColumnsApplied, this, [this] { ShowCostColumn(); });
   connect(dbgMaterial, &TListPanel::CurrentRowChanged, this, [this](int row) { ListGuard([&] { dsMaterialDataChange(row); }); });
 
   auto* left = new QVBoxLayout(plLeft);
@@ -323,10 +326,21 @@ QString TfrmBaseKVReport::ComposedSQL() const {
 
 void TfrmBaseKVReport::AfterLoad() {
   TfrmBaseReport::AfterLoad();
-  // the cost column of the costing method in use is shown, the other hidden
+  ShowCostColumn();
+}
+
+void TfrmBaseKVReport::ShowCostColumn() {
+  // columns by field name, exact letter case, read from the column model (the grid's
+  // own lookup would show every column again)
+  auto column = [&](const QString& field) {
+    TGridColumnsModel* cols = FList->Columns();
+    for (int c = 0; c < cols->columnCount(); ++c)
+      if (cols->Column(c).FieldName == field) return c;
+    return -1;
+  };
   const bool average = App && App->FEnableAverageCost;
-  const int standard = FindGridColumn(dbgMain, QStringLiteral("StandardCost"));
-  const int averageCol = FindGridColumn(dbgMain, QStringLiteral("AverageCost"));
+  const int standard = column(QStringLiteral("StandardCost"));
+  const int averageCol = column(QStringLiteral("AverageCost"));
   if (standard >= 0) dbgMain->setColumnHidden(standard, average);
   if (averageCol >= 0) dbgMain->setColumnHidden(averageCol, !average);
 }

@@ -110,6 +110,8 @@ public:
 protected:
   void showEvent(QShowEvent* event) override;
   void AfterLoad() override;
+  // The cost column of the costing method in use is shown, the other hidden.
+  void ShowCostColumn();
   // Builds the roots of the descriptor in order.
   virtual void InitTreeView();
   TTreeUtils* LoadTreeRoot(const QString& caption, const QString& table, const QString& idField, const QString& nameField);

@@ -7,7 +7,9 @@
 
 #include <QAbstractItemModel>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <cmath>
 #include <xlsxwriter.h>
 
 QDate FirstDayOfMonth(const QDate& d) { return QDate(d.year(), d.month(), 1); }
@@ -182,6 +184,45 @@ bool CheckRight(const QStringList& grants, const QString& privilege, bool showMe
 
 // ---- spreadsheet export
 
+QString ExactNumberText(double value) {
+  if (!std::isfinite(value)) return QString();
+  if (value == 0) return QStringLiteral("0");
+  QString text = QString::number(value, 'g', 15);
+  if (text.contains(QLatin1Char('e'))) {
+    // no exponent: fixed notation with the same 15 significant digits
+    const int exponent = int(std::floor(std::log10(std::fabs(value))));
+    text = QString::number(value, 'f', qMax(0, 14 - exponent));
+    if (text.contains(QLatin1Char('.'))) {
+      while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+      if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    }
+  }
+  return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+double ExactNumber(double value) { return std::isfinite(value) ? QString::number(value, 'g', 15).toDouble() : value; }
+
+namespace {
+// A date or date-time cell: a date value, or the text form the program stores dates in.
+bool ExportDateTime(const QVariant& raw, QDateTime& into) {
+  const int t = raw.typeId();
+  if (t == QMetaType::QDateTime) into = raw.toDateTime();
+  else if (t == QMetaType::QDate) into = QDateTime(raw.toDate(), QTime(0, 0));
+  else if (t == QMetaType::QString) {
+    const QString s = raw.toString();
+    if (s.size() == 19 && s[4] == QLatin1Char('-') && s[10] == QLatin1Char(' '))
+      into = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    else if (s.size() == 10 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-'))
+      into = QDateTime(QDate::fromString(s, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    else
+      return false;
+  } else {
+    return false;
+  }
+  return into.isValid() && into.date().year() >= 1900;
+}
+}  // namespace
+
 void WriteXlsx(const QString& fileName, const QAbstractItemModel* model, const QList<TExportColumn>& columns, bool allText,
                const std::function<bool(int)>& progress) {
   const QByteArray path = QFile::encodeName(fileName);
@@ -190,8 +231,16 @@ void WriteXlsx(const QString& fileName, const QAbstractItemModel* model, const Q
   lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
   lxw_format* textFormat = workbook_add_format(wb);
   format_set_num_format(textFormat, "@");
+  lxw_format* dateFormat = workbook_add_format(wb);
+  format_set_num_format(dateFormat, "yyyy-mm-dd");
+  lxw_format* dateTimeFormat = workbook_add_format(wb);
+  format_set_num_format(dateTimeFormat, "yyyy-mm-dd hh:mm:ss");
   lxw_format* cellFormat = allText ? textFormat : nullptr;
-  if (allText) worksheet_set_column(ws, 0, lxw_col_t(qMax<qsizetype>(columns.size(), 1) - 1), LXW_DEF_COL_WIDTH, textFormat);
+  // widths from the screen (about 7 pixels a character); text columns keep their format
+  for (int c = 0; c < columns.size(); ++c) {
+    const double width = columns[c].width > 0 ? columns[c].width / 7.0 : LXW_DEF_COL_WIDTH;
+    worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), width, cellFormat);
+  }
   auto writeText = [&](int row, int col, const QString& s) {
     const QByteArray u = s.toUtf8();
     worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), u.constData(), cellFormat);
@@ -204,15 +253,23 @@ void WriteXlsx(const QString& fileName, const QAbstractItemModel* model, const Q
       const QVariant raw = model->data(idx, Qt::EditRole);
       if (!raw.isValid() || raw.isNull()) continue;
       const int t = raw.typeId();
-      const bool numeric = t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::UInt ||
-                           t == QMetaType::ULongLong || t == QMetaType::Float || t == QMetaType::Short;
-      if (numeric && !allText) {
-        worksheet_write_number(ws, lxw_row_t(r + 1), lxw_col_t(c), raw.toDouble(), nullptr);
+      const bool integral = t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt || t == QMetaType::ULongLong ||
+                            t == QMetaType::Short || t == QMetaType::UShort;
+      const bool floating = t == QMetaType::Double || t == QMetaType::Float;
+      QDateTime dt;
+      if (integral || floating) {
+        const double number = floating ? ExactNumber(raw.toDouble()) : raw.toDouble();
+        if (allText) writeText(r + 1, c, floating ? ExactNumberText(raw.toDouble()) : raw.toString());
+        else worksheet_write_number(ws, lxw_row_t(r + 1), lxw_col_t(c), number, nullptr);
+      } else if (ExportDateTime(raw, dt)) {
+        if (allText) {
+          writeText(r + 1, c, DateTimeToStr(dt));
+        } else {
+          lxw_datetime x{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(), dt.time().minute(), double(dt.time().second())};
+          worksheet_write_datetime(ws, lxw_row_t(r + 1), lxw_col_t(c), &x, dt.time() == QTime(0, 0) ? dateFormat : dateTimeFormat);
+        }
       } else {
-        QString s = model->data(idx, Qt::DisplayRole).toString();
-        if (t == QMetaType::QDateTime) s = DateTimeToStr(raw.toDateTime());
-        else if (t == QMetaType::QDate) s = DateToStr(raw.toDate());
-        writeText(r + 1, c, s);
+        writeText(r + 1, c, model->data(idx, Qt::DisplayRole).toString());
       }
     }
     if (progress && !progress(r + 1)) {

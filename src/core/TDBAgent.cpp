@@ -54,13 +54,23 @@ void TDBAgent::Open(const QString& sql, bool showMsg, bool forwardOnly) {
   if (!FQuery.exec(sql)) Fail(sql, showMsg);
 }
 
-QList<QSqlRecord> TDBAgent::ReadRows(const QString& sql, bool showMsg) {
+QList<QSqlRecord> TDBAgent::ReadRows(const QString& sql, bool showMsg) { return ReadRows(sql, {}, showMsg); }
+
+QList<QSqlRecord> TDBAgent::ReadRows(const QString& sql, const std::function<bool(qsizetype)>& progress, bool showMsg) {
   QList<QSqlRecord> rows;
   {
     QSqlQuery q(FConnection);
     q.setForwardOnly(true);
     if (!q.exec(sql)) Fail(q.lastError().text(), sql, showMsg);
-    while (q.next()) rows.append(q.record());
+    // every row shares the field descriptions of the first: only the values are its own
+    const QSqlRecord fields = q.record();
+    const int count = fields.count();
+    while (q.next()) {
+      QSqlRecord row = fields;
+      for (int i = 0; i < count; ++i) row.setValue(i, q.value(i));
+      rows.append(row);
+      if (progress && rows.size() % 1000 == 0 && !progress(rows.size())) throw EKorvathError(QStringLiteral("读取已取消"));
+    }
   }
   return rows;
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <functional>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
@@ -71,6 +72,9 @@ public:
   // open on the connection afterwards (SQLite cannot begin a write while one is).
   // A failure shows the error box and throws ESqlError.
   QList<QSqlRecord> ReadRows(const QString& sql, bool showMsg = true);
+  // The same, calling progress(rows read so far) every thousand rows; false from it
+  // stops the read with EKorvathError "读取已取消".
+  QList<QSqlRecord> ReadRows(const QString& sql, const std::function<bool(qsizetype)>& progress, bool showMsg = true);
 
   QStringList GetFormGrant(const QString& formClass, int oprId);
 

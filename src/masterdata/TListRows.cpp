@@ -70,8 +70,8 @@ QVariant TListRowsModel::headerData(int section, Qt::Orientation orientation, in
   return {};
 }
 
-void LoadListRows(TDBAgent& agent, const QString& sql, TListRowsModel& into) {
-  const QList<QSqlRecord> rows = agent.ReadRows(sql);
+void LoadListRows(TDBAgent& agent, const QString& sql, TListRowsModel& into, const std::function<bool(qsizetype)>& progress) {
+  const QList<QSqlRecord> rows = agent.ReadRows(sql, progress);
   QSqlRecord fields;
   if (!rows.isEmpty()) {
     fields = rows.first();

@@ -7,6 +7,9 @@
 #include "TGridLayout.h"
 
 #include <QLabel>
+#include <QTemporaryDir>
+#include "QXWidgets.h"
+#include "TPrintLayout.h"
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTableView>
@@ -23,6 +26,7 @@ private Q_SLOTS:
   void averageCostSwitchAndCalculatedColumns();
   void projectAndDepartmentLeftLists();
   void salesListDelete();
+  void printPreviewOfTheList();
 
 private:
   TCurrency SqlMoney(const QString& sql) { return TCurrency::FromVariant(A->ReadRows(sql).first().value(0)); }
@@ -285,6 +289,52 @@ void TestReportWindows::salesListDelete() {
   QCOMPARE(r->FList->RowCount(), 2);
   QCOMPARE(RowOfBill(r, F.freeSaleBill), -1);
   QCOMPARE(FMsgs->Texts(QStringLiteral("error")), QStringList());
+}
+
+void TestReportWindows::printPreviewOfTheList() {
+  // KORVATH_SHOT_DIR: pictures of two reports and the print-out go there
+  const QString shots = qEnvironmentVariable("KORVATH_SHOT_DIR");
+  TfrmMain w;
+  w.resize(1280, 760);
+  w.show();
+  TfrmBaseKVReport* inventory = OpenReport(w, QStringLiteral("N61"));
+  QVERIFY(inventory);
+  ClickNode(inventory->tvBase, TreeNode(inventory->tvBase, QStringLiteral("仓库"), QStringLiteral("二号库")));
+  if (!shots.isEmpty()) w.grab().save(shots + QStringLiteral("/inventory.png"));
+  TfrmBaseKVReport* r = OpenReport(w, QStringLiteral("N1"));
+  QVERIFY(r);
+  if (!shots.isEmpty()) w.grab().save(shots + QStringLiteral("/sales.png"));
+
+  QStringList modal;
+  TFormHost host = FormHost();
+  host.runModal = [&](QWidget* f) {
+    modal << f->objectName();
+    return 0;
+  };
+  SetFormHost(host);
+  r->tbPrint->trigger();
+  QCOMPARE(modal, QStringList{QStringLiteral("frmPrintPreview")});
+  // the print-out lists every row with the list's visible columns
+  const TPrintLayout layout = r->frxReport1.Prepare();
+  QVERIFY(layout.PageCount() >= 1);
+  QStringList texts;
+  for (const TPrintedPage& page : layout.Pages) texts << page.Texts();
+  QVERIFY(texts.join(QLatin1Char('|')).contains(QStringLiteral("销售报表")));
+  QVERIFY(texts.contains(QStringLiteral("CC0001")));
+  QVERIFY(texts.contains(QStringLiteral("CC0002")));
+  QVERIFY(texts.contains(QStringLiteral("O'Brien垫片")));
+  QVERIFY(!texts.contains(QStringLiteral("CC0000")));
+  QTemporaryDir dir;
+  const QString pdf = (shots.isEmpty() ? dir.path() : shots) + QStringLiteral("/sales.pdf");
+  r->frxReport1.ExportPdf(pdf);
+  QFile f(pdf);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QCOMPARE(f.read(5), QByteArray("%PDF-"));
+  // 打印设置 opens the template dialog
+  r->tbPrintSetting->trigger();
+  QCOMPARE(modal.size(), 2);
+  SetFormHost({});
+  QVERIFY2(FMsgs->records.isEmpty(), qPrintable(FMsgs->Last()));
 }
 
 QTEST_MAIN(TestReportWindows)

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QDateTime>
 #include <QFileInfo>
+#include <charconv>
 #include <cmath>
 #include <xlsxwriter.h>
 
@@ -200,7 +201,15 @@ QString ExactNumberText(double value) {
   return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
-double ExactNumber(double value) { return std::isfinite(value) ? QString::number(value, 'g', 15).toDouble() : value; }
+double ExactNumber(double value) {
+  if (!std::isfinite(value)) return value;
+  // the double nearest to the 15-digit text, without building a QString per cell
+  char text[40];
+  const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+  double exact = value;
+  std::from_chars(text, written.ptr, exact);
+  return exact;
+}
 
 namespace {
 // A date or date-time cell: a date value, or the text form the program stores dates in.
@@ -209,13 +218,25 @@ bool ExportDateTime(const QVariant& raw, QDateTime& into) {
   if (t == QMetaType::QDateTime) into = raw.toDateTime();
   else if (t == QMetaType::QDate) into = QDateTime(raw.toDate(), QTime(0, 0));
   else if (t == QMetaType::QString) {
+    // "yyyy-MM-dd" or "yyyy-MM-dd hh:mm:ss", read digit by digit (one per cell of a
+    // long list: no format parser)
     const QString s = raw.toString();
-    if (s.size() == 19 && s[4] == QLatin1Char('-') && s[10] == QLatin1Char(' '))
-      into = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    else if (s.size() == 10 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-'))
-      into = QDateTime(QDate::fromString(s, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    else
-      return false;
+    const bool withTime = s.size() == 19;
+    if ((s.size() != 10 && !withTime) || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-')) return false;
+    if (withTime && (s[10] != QLatin1Char(' ') || s[13] != QLatin1Char(':') || s[16] != QLatin1Char(':'))) return false;
+    auto number = [&](int from, int length) {
+      int n = 0;
+      for (int i = from; i < from + length; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9') return -1;
+        n = n * 10 + (c - u'0');
+      }
+      return n;
+    };
+    const QDate d(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time = withTime ? QTime(number(11, 2), number(14, 2), number(17, 2)) : QTime(0, 0);
+    if (!d.isValid() || !time.isValid()) return false;
+    into = QDateTime(d, time);
   } else {
     return false;
   }
@@ -226,7 +247,11 @@ bool ExportDateTime(const QVariant& raw, QDateTime& into) {
 void WriteXlsx(const QString& fileName, const QAbstractItemModel* model, const QList<TExportColumn>& columns, bool allText,
                const std::function<bool(int)>& progress) {
   const QByteArray path = QFile::encodeName(fileName);
-  lxw_workbook* wb = workbook_new(path.constData());
+  // rows go to the file as they are written (inline strings): memory stays flat for
+  // long lists
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  lxw_workbook* wb = workbook_new_opt(path.constData(), &options);
   if (!wb) throw EKorvathError(QStringLiteral("无法创建文件：") + fileName);
   lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
   lxw_format* textFormat = workbook_add_format(wb);
@@ -268,6 +293,8 @@ void WriteXlsx(const QString& fileName, const QAbstractItemModel* model, const Q
           lxw_datetime x{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(), dt.time().minute(), double(dt.time().second())};
           worksheet_write_datetime(ws, lxw_row_t(r + 1), lxw_col_t(c), &x, dt.time() == QTime(0, 0) ? dateFormat : dateTimeFormat);
         }
+      } else if (t == QMetaType::QString) {
+        writeText(r + 1, c, raw.toString());
       } else {
         writeText(r + 1, c, model->data(idx, Qt::DisplayRole).toString());
       }

@@ -247,11 +247,7 @@ bool ExportDateTime(const QVariant& raw, QDateTime& into) {
 void WriteXlsx(const QString& fileName, const QAbstractItemModel* model, const QList<TExportColumn>& columns, bool allText,
                const std::function<bool(int)>& progress) {
   const QByteArray path = QFile::encodeName(fileName);
-  // rows go to the file as they are written (inline strings): memory stays flat for
-  // long lists
-  lxw_workbook_options options{};
-  options.constant_memory = LXW_TRUE;
-  lxw_workbook* wb = workbook_new_opt(path.constData(), &options);
+  lxw_workbook* wb = workbook_new(path.constData());
   if (!wb) throw EKorvathError(QStringLiteral("无法创建文件：") + fileName);
   lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
   lxw_format* textFormat = workbook_add_format(wb);

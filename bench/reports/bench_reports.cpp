@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
   gAgent = PrepareTestSchema(db);
   if (!gAgent) return 1;
   Generate(*gAgent, gLines);
+  std::printf("bill lines: %lld\n", static_cast<long long>(gLines));
   // 100,000 lines: the first tenth of the bills
   gExportSql = QStringLiteral("BillId <= %1").arg(qMin<qint64>(100000, gLines) / 10);
 

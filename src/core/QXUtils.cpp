@@ -7,7 +7,10 @@
 
 #include <QAbstractItemModel>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <charconv>
+#include <cmath>
 #include <xlsxwriter.h>
 
 QDate FirstDayOfMonth(const QDate& d) { return QDate(d.year(), d.month(), 1); }
@@ -182,6 +185,65 @@ bool CheckRight(const QStringList& grants, const QString& privilege, bool showMe
 
 // ---- spreadsheet export
 
+QString ExactNumberText(double value) {
+  if (!std::isfinite(value)) return QString();
+  if (value == 0) return QStringLiteral("0");
+  QString text = QString::number(value, 'g', 15);
+  if (text.contains(QLatin1Char('e'))) {
+    // no exponent: fixed notation with the same 15 significant digits
+    const int exponent = int(std::floor(std::log10(std::fabs(value))));
+    text = QString::number(value, 'f', qMax(0, 14 - exponent));
+    if (text.contains(QLatin1Char('.'))) {
+      while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+      if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    }
+  }
+  return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+double ExactNumber(double value) {
+  if (!std::isfinite(value)) return value;
+  // the double nearest to the 15-digit text, without building a QString per cell
+  char text[40];
+  const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+  double exact = value;
+  std::from_chars(text, written.ptr, exact);
+  return exact;
+}
+
+namespace {
+// A date or date-time cell: a date value, or the text form the program stores dates in.
+bool ExportDateTime(const QVariant& raw, QDateTime& into) {
+  const int t = raw.typeId();
+  if (t == QMetaType::QDateTime) into = raw.toDateTime();
+  else if (t == QMetaType::QDate) into = QDateTime(raw.toDate(), QTime(0, 0));
+  else if (t == QMetaType::QString) {
+    // "yyyy-MM-dd" or "yyyy-MM-dd hh:mm:ss", read digit by digit (one per cell of a
+    // long list: no format parser)
+    const QString s = raw.toString();
+    const bool withTime = s.size() == 19;
+    if ((s.size() != 10 && !withTime) || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-')) return false;
+    if (withTime && (s[10] != QLatin1Char(' ') || s[13] != QLatin1Char(':') || s[16] != QLatin1Char(':'))) return false;
+    auto number = [&](int from, int length) {
+      int n = 0;
+      for (int i = from; i < from + length; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9') return -1;
+        n = n * 10 + (c - u'0');
+      }
+      return n;
+    };
+    const QDate d(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time = withTime ? QTime(number(11, 2), number(14, 2), number(17, 2)) : QTime(0, 0);
+    if (!d.isValid() || !time.isValid()) return false;
+    into = QDateTime(d, time);
+  } else {
+    return false;
+  }
+  return into.isValid() && into.date().year() >= 1900;
+}
+}  // namespace
+
 void WriteXlsx(const QString& fileName, const QAbstractItemModel* model, const QList<TExportColumn>& columns, bool allText,
                const std::function<bool(int)>& progress) {
   const QByteArray path = QFile::encodeName(fileName);
@@ -190,8 +252,16 @@ void WriteXlsx(const QString& fileName, const QAbstractItemModel* model, const Q
   lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
   lxw_format* textFormat = workbook_add_format(wb);
   format_set_num_format(textFormat, "@");
+  lxw_format* dateFormat = workbook_add_format(wb);
+  format_set_num_format(dateFormat, "yyyy-mm-dd");
+  lxw_format* dateTimeFormat = workbook_add_format(wb);
+  format_set_num_format(dateTimeFormat, "yyyy-mm-dd hh:mm:ss");
   lxw_format* cellFormat = allText ? textFormat : nullptr;
-  if (allText) worksheet_set_column(ws, 0, lxw_col_t(qMax<qsizetype>(columns.size(), 1) - 1), LXW_DEF_COL_WIDTH, textFormat);
+  // widths from the screen (about 7 pixels a character); text columns keep their format
+  for (int c = 0; c < columns.size(); ++c) {
+    const double width = columns[c].width > 0 ? columns[c].width / 7.0 : LXW_DEF_COL_WIDTH;
+    worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), width, cellFormat);
+  }
   auto writeText = [&](int row, int col, const QString& s) {
     const QByteArray u = s.toUtf8();
     worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), u.constData(), cellFormat);
@@ -204,15 +274,25 @@ void WriteXlsx(const QString& fileName, const QAbstractItemModel* model, const Q
       const QVariant raw = model->data(idx, Qt::EditRole);
       if (!raw.isValid() || raw.isNull()) continue;
       const int t = raw.typeId();
-      const bool numeric = t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::UInt ||
-                           t == QMetaType::ULongLong || t == QMetaType::Float || t == QMetaType::Short;
-      if (numeric && !allText) {
-        worksheet_write_number(ws, lxw_row_t(r + 1), lxw_col_t(c), raw.toDouble(), nullptr);
+      const bool integral = t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt || t == QMetaType::ULongLong ||
+                            t == QMetaType::Short || t == QMetaType::UShort;
+      const bool floating = t == QMetaType::Double || t == QMetaType::Float;
+      QDateTime dt;
+      if (integral || floating) {
+        const double number = floating ? ExactNumber(raw.toDouble()) : raw.toDouble();
+        if (allText) writeText(r + 1, c, floating ? ExactNumberText(raw.toDouble()) : raw.toString());
+        else worksheet_write_number(ws, lxw_row_t(r + 1), lxw_col_t(c), number, nullptr);
+      } else if (ExportDateTime(raw, dt)) {
+        if (allText) {
+          writeText(r + 1, c, DateTimeToStr(dt));
+        } else {
+          lxw_datetime x{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(), dt.time().minute(), double(dt.time().second())};
+          worksheet_write_datetime(ws, lxw_row_t(r + 1), lxw_col_t(c), &x, dt.time() == QTime(0, 0) ? dateFormat : dateTimeFormat);
+        }
+      } else if (t == QMetaType::QString) {
+        writeText(r + 1, c, raw.toString());
       } else {
-        QString s = model->data(idx, Qt::DisplayRole).toString();
-        if (t == QMetaType::QDateTime) s = DateTimeToStr(raw.toDateTime());
-        else if (t == QMetaType::QDate) s = DateToStr(raw.toDate());
-        writeText(r + 1, c, s);
+        writeText(r + 1, c, model->data(idx, Qt::DisplayRole).toString());
       }
     }
     if (progress && !progress(r + 1)) {

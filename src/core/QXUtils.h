@@ -44,11 +44,20 @@ int ModelFieldColumn(const QAbstractItemModel* model, const QString& field);
 // Privilege list test: blanks in the name (ASCII and full-width) are removed, and an
 // empty name is never granted; shows
 // "对不起,你没有操作“<name>”功能的权限!" when wanted and missing.
+// A number as exact decimal text: at most 15 significant digits (so that a computed
+// 8455.949999999999 is 8455.95), never an exponent (100000, 0.00001), no trailing zeros.
+QString ExactNumberText(double value);
+// The same number as written to a spreadsheet: the double of ExactNumberText.
+double ExactNumber(double value);
+
 bool CheckRight(const QStringList& grants, const QString& privilege, bool showMessage);
 
 // Writes rows of a model to an .xlsx file (the widget side, ExportGridToExcel, is in
 // QXWidgets.h): the columns to write with their titles.
-struct TExportColumn { int column; QString title; };
+// width: the column's width on screen in pixels (0: the sheet's default width).
+struct TExportColumn { int column; QString title; int width = 0; };
 // Writes rows to fileName; progress(row) returning false cancels. Throws EKorvathError.
+// Numbers are written as numbers and dates (also date texts "yyyy-MM-dd[ hh:mm:ss]") as
+// dates; with allText every cell is text, a number as its exact decimal text.
 void WriteXlsx(const QString& fileName, const QAbstractItemModel* model, const QList<TExportColumn>& columns,
                bool allText, const std::function<bool(int)>& progress = {});

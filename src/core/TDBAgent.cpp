@@ -101,18 +101,28 @@ void TDBAgent::Open(const QString& sql, bool showMsg, bool forwardOnly) {
   if (!FQuery.exec(sql)) Fail(sql, showMsg);
 }
 
-QList<QSqlRecord> TDBAgent::ReadRows(const QString& sql, bool showMsg, QSqlRecord* columns) {
+QList<QSqlRecord> TDBAgent::ReadRows(const QString& sql, bool showMsg, QSqlRecord* columns) { return ReadRows(sql, {}, showMsg, columns); }
+
+QList<QSqlRecord> TDBAgent::ReadRows(const QString& sql, const std::function<bool(qsizetype)>& progress, bool showMsg, QSqlRecord* columns) {
   EnsureConnection(showMsg);
   QList<QSqlRecord> rows;
   {
     QSqlQuery q(FConnection);
     q.setForwardOnly(true);
     if (!q.exec(sql)) Fail(q.lastError(), sql, showMsg);
+    // every row shares the field descriptions of the first: only the values are its own
+    const QSqlRecord fields = q.record();
     if (columns) {
-      *columns = q.record();
+      *columns = fields;
       columns->clearValues();
     }
-    while (q.next()) rows.append(q.record());
+    const int count = fields.count();
+    while (q.next()) {
+      QSqlRecord row = fields;
+      for (int i = 0; i < count; ++i) row.setValue(i, q.value(i));
+      rows.append(row);
+      if (progress && rows.size() % 1000 == 0 && !progress(rows.size())) throw EKorvathError(QStringLiteral("读取已取消"));
+    }
   }
   return rows;
 }

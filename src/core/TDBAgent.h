@@ -75,6 +75,10 @@ public:
   // The statement's columns (names and types, no values) go to *columns when given, also
   // when there is no row.
   QList<QSqlRecord> ReadRows(const QString& sql, bool showMsg = true, QSqlRecord* columns = nullptr);
+  // The same, calling progress(rows read so far) every thousand rows; false from it
+  // stops the read with EKorvathError "读取已取消".
+  QList<QSqlRecord> ReadRows(const QString& sql, const std::function<bool(qsizetype)>& progress, bool showMsg = true,
+                             QSqlRecord* columns = nullptr);
 
   QStringList GetFormGrant(const QString& formClass, int oprId);
 

@@ -76,10 +76,10 @@ QString TListPanel::LayoutPath() const { return GridLayoutFile(FFormClass, FLayo
 
 void TListPanel::LoadData() { LoadSQL(BuildSQL(FSQLText)); }
 
-void TListPanel::LoadSQL(const QString& sql) {
+void TListPanel::LoadSQL(const QString& sql, const std::function<bool(qsizetype)>& progress) {
   TDBAgent& agent = Agent();
   // the rows are replaced only after all of them were read: a failure leaves the list
-  LoadListRows(agent, sql, *FRows);
+  LoadListRows(agent, sql, *FRows, progress);
   FSort->sort(-1);  // a fresh list comes in the order of its statement
   FGrid->horizontalHeader()->setSortIndicatorShown(false);
   FLastSQL = sql;

@@ -49,7 +49,9 @@ public:
   void LoadData();
   // Reads every row of a composed statement (reports add their fixed condition and
   // range to the user filter), as LoadData.
-  void LoadSQL(const QString& sql);
+  // progress(rows read) every thousand rows; false from it stops the load with
+  // EKorvathError "读取已取消" and the list keeps what it showed.
+  void LoadSQL(const QString& sql, const std::function<bool(qsizetype)>& progress = {});
   // Loads again and returns to the row shown before: the row with the same key value
   // when a key field is set and found, else the same row number while it exists.
   void Refresh();

@@ -17,6 +17,8 @@ void TListRowsModel::SetRows(const QSqlRecord& fields, const QList<QSqlRecord>& 
 }
 
 void TListRowsModel::Calculate() {
+  if (FCalcFields.isEmpty()) return;
+  QList<int> columns;
   for (const TListCalcField& calc : FCalcFields) {
     int column = FieldIndex(calc.name);
     if (column < 0) {
@@ -25,10 +27,20 @@ void TListRowsModel::Calculate() {
     } else {
       FFields.replace(column, QSqlField(calc.name, QMetaType(calc.type)));
     }
-    const QSqlField field = FFields.field(column);
-    for (QSqlRecord& row : FRows)
-      if (row.count() < FFields.count()) row.append(field);
-    for (int r = 0; r < FRows.size(); ++r) FRows[r].setValue(column, calc.value ? calc.value(*this, r) : QVariant());
+    columns << column;
+  }
+  // every row takes the whole field list at once: one allocation of its final size
+  // instead of one growth per calculated field
+  const int count = FFields.count();
+  for (QSqlRecord& row : FRows) {
+    if (row.count() >= count) continue;
+    QSqlRecord full = FFields;
+    for (int i = 0; i < row.count(); ++i) full.setValue(i, row.value(i));
+    row = full;
+  }
+  for (int k = 0; k < FCalcFields.size(); ++k) {
+    const TListCalcField& calc = FCalcFields[k];
+    for (int r = 0; r < FRows.size(); ++r) FRows[r].setValue(columns[k], calc.value ? calc.value(*this, r) : QVariant());
   }
 }
 
@@ -70,8 +82,8 @@ QVariant TListRowsModel::headerData(int section, Qt::Orientation orientation, in
   return {};
 }
 
-void LoadListRows(TDBAgent& agent, const QString& sql, TListRowsModel& into) {
+void LoadListRows(TDBAgent& agent, const QString& sql, TListRowsModel& into, const std::function<bool(qsizetype)>& progress) {
   QSqlRecord fields;
-  const QList<QSqlRecord> rows = agent.ReadRows(sql, true, &fields);
+  const QList<QSqlRecord> rows = agent.ReadRows(sql, progress, true, &fields);
   into.SetRows(fields, rows);
 }

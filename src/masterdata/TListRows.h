@@ -58,4 +58,6 @@ private:
 // Reads every row of a statement through the agent into the model. A failing statement
 // is shown by the agent (its error box) and raises ESqlError; the model keeps what it
 // held. An empty result still brings the statement's fields.
-void LoadListRows(TDBAgent& agent, const QString& sql, TListRowsModel& into);
+// progress(rows read) every thousand rows; false from it stops with "读取已取消".
+void LoadListRows(TDBAgent& agent, const QString& sql, TListRowsModel& into,
+                  const std::function<bool(qsizetype)>& progress = {});

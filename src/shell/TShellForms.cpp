@@ -5,6 +5,7 @@
 #include "BillKinds.h"
 #include "BillWindows.h"
 #include "LaunchConfig.h"
+#include "StockReports.h"
 #include "TfrmBaseTreeViewEditor.h"
 #include "TfrmMainBaseInfo.h"
 #include "TfrmMedia.h"
@@ -26,4 +27,6 @@ void RegisterShellForms() {
   RegisterForm<TfrmUserManager>();
   RegisterForm<TfrmRoleManager>();
   RegisterForm<TfrmRightsManager>();
+  // the stock reports (查询报表)
+  for (const auto& [name, window] : StockReportWindows()) RegisterForm(name, window);
 }

@@ -147,7 +147,7 @@ QString ExportGridToExcel(QTableView* grid, const QString& cellFormat) {
   for (int v = 0; v < header->count(); ++v) {
     const int logical = header->logicalIndex(v);
     if (header->isSectionHidden(logical)) continue;
-    columns.append({logical, model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString()});
+    columns.append({logical, model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString(), header->sectionSize(logical)});
   }
   const int rows = model->rowCount();
   if (rows > 1048575 &&
@@ -159,10 +159,11 @@ QString ExportGridToExcel(QTableView* grid, const QString& cellFormat) {
   QString target = fileName;
   if (!target.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) target += QStringLiteral(".xlsx");
   QPointer<QProgressDialog> progress;
-  if (rows > 2000) {
+  if (rows > 500) {
+    // shown only when the export lasts longer than half a second
     progress = new QProgressDialog(QStringLiteral("正在导出……"), QStringLiteral("取消"), 0, rows, grid->window());
     progress->setWindowModality(Qt::WindowModal);
-    progress->setMinimumDuration(300);
+    progress->setMinimumDuration(500);
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {

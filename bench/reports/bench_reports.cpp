@@ -1,0 +1,167 @@
+// The running-account report loading a million bill lines through the report window
+// (composed statement, every row read, five calculated columns, totals), against a
+// forward-only raw query reading the same rows and columns; and the export of 100,000
+// lines against writing the same cells with the xlsx library directly.
+// KORVATH_BENCH_LINES changes the number of lines (default 1,000,000).
+#include "BenchSupport.h"
+#include "SchemaSupport.h"
+#include "StockReports.h"
+#include "TDBAgent.h"
+#include "TListPanel.h"
+#include "TListRows.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QFile>
+#include <QHeaderView>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <xlsxwriter.h>
+
+namespace {
+TDBAgent* gAgent = nullptr;
+qint64 gLines = 1000000;
+QString gExportSql;
+QTemporaryDir* gDir = nullptr;
+
+long PeakMemoryMB() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+  return -1;
+}
+
+void ResetPeakMemory() {
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+void Generate(TDBAgent& a, qint64 lines) {
+  for (int s = 1; s <= 3; ++s)
+    a.ExecSQL(QStringLiteral("insert into MStore (StoreName, TopId, SortNum, Active) values ('库%1', 0, %1, 1)").arg(s));
+  a.ExecSQL(QStringLiteral("insert into MPType (TypeName, TopId, SortNum, Active) values ('五金', 0, 0, 1)"));
+  a.ExecSQL(QStringLiteral("insert into Client (ClientName, IsMass) values ('张三', 0)"));
+  a.ExecSQL(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                           "INSERT INTO Material (MaterialName, TypeId, UnitId, StandardCost, AverageCost, Unit2Rate, Weight, CreatorId, CreateDate) "
+                           "SELECT '物料' || i, 1, 1, i * 0.37, i * 0.41, i % 4, i * 0.013, 1, '2026-01-01 00:00:00' FROM n"));
+  const qint64 bills = (lines + 9) / 10;
+  a.ExecSQL(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO MDocument (BillCode, BillDate, MainRemark, CreatorId, CreateDate) "
+                           "SELECT 'CC' || i, '2026-01-' || printf('%02d', i % 28 + 1) || ' 08:30:00', '备注' || i, 1, '2026-01-01 08:00:00' FROM n")
+                .arg(bills));
+  a.ExecSQL(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO MDocumentDetail (BillId, ItemNo, MovementId, MaterialId, StoreId, DebitCredit, ClientId, Amount, Price) "
+                           "SELECT (i - 1) / 10 + 1, (i - 1) % 10 + 1, CASE WHEN i % 2 = 0 THEN 101 ELSE 601 END, i % 100 + 1, i % 3 + 1, "
+                           "CASE WHEN i % 2 = 0 THEN 'S' ELSE 'H' END, CASE WHEN i % 2 = 0 THEN NULL ELSE 1 END, i % 7 + 1, (i % 13) * 0.25 FROM n")
+                .arg(lines));
+}
+
+std::unique_ptr<TfrmRunningAccountReport> Report(const QString& filter) {
+  auto r = std::make_unique<TfrmRunningAccountReport>();
+  r->dtpBegin->setDate(QDate(2026, 1, 1));
+  r->dtpEnd->setDate(QDate(2026, 1, 31));
+  r->FSQLText.WhereStr = filter;
+  return r;
+}
+
+void BM_ReportLoad(benchmark::State& state, bool raw) {
+  auto r = Report({});
+  const QString sql = r->ComposedSQL();
+  for (auto _ : state) {
+    if (raw) {
+      QSqlQuery q(gAgent->Connection());
+      q.setForwardOnly(true);
+      q.exec(sql);
+      const int columns = q.record().count();
+      qint64 n = 0;
+      while (q.next())
+        for (int c = 0; c < columns; ++c) n += q.value(c).isNull() ? 0 : 1;
+      benchmark::DoNotOptimize(n);
+    } else {
+      ResetPeakMemory();
+      r->LoadData();
+      state.PauseTiming();
+      if (r->FList->RowCount() != gLines) state.SkipWithError("wrong row count");
+      std::printf("peak memory report load 1M sqlite: %ld MB\n", PeakMemoryMB());
+      r->FList->Clear();  // the next load starts from an empty list, as a new window does
+      state.ResumeTiming();
+    }
+  }
+}
+
+QList<TExportColumn> VisibleColumns(QTableView* grid) {
+  QList<TExportColumn> columns;
+  QHeaderView* header = grid->horizontalHeader();
+  for (int v = 0; v < header->count(); ++v) {
+    const int logical = header->logicalIndex(v);
+    if (!header->isSectionHidden(logical))
+      columns.append({logical, grid->model()->headerData(logical, Qt::Horizontal).toString(), header->sectionSize(logical)});
+  }
+  return columns;
+}
+
+void BM_Export(benchmark::State& state, bool raw) {
+  auto r = Report(gExportSql);
+  r->LoadData();
+  QAbstractItemModel* model = r->dbgMain->model();
+  const QList<TExportColumn> columns = VisibleColumns(r->dbgMain);
+  // the baseline writes the same cells, taken out of the list beforehand
+  std::vector<std::vector<QVariant>> cells;
+  if (raw) {
+    cells.resize(model->rowCount());
+    for (int row = 0; row < model->rowCount(); ++row)
+      for (const TExportColumn& c : columns) cells[row].push_back(model->data(model->index(row, c.column), Qt::EditRole));
+  }
+  const QString file = gDir->filePath(raw ? QStringLiteral("raw.xlsx") : QStringLiteral("report.xlsx"));
+  for (auto _ : state) {
+    if (!raw) {
+      WriteXlsx(file, model, columns, false);
+      continue;
+    }
+    lxw_workbook* wb = workbook_new(QFile::encodeName(file).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    for (int c = 0; c < columns.size(); ++c) worksheet_write_string(ws, 0, lxw_col_t(c), columns[c].title.toUtf8().constData(), nullptr);
+    for (size_t row = 0; row < cells.size(); ++row)
+      for (size_t c = 0; c < cells[row].size(); ++c) {
+        const QVariant& v = cells[row][c];
+        if (v.isNull()) continue;
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+          worksheet_write_number(ws, lxw_row_t(row + 1), lxw_col_t(c), v.toDouble(), nullptr);
+        else
+          worksheet_write_string(ws, lxw_row_t(row + 1), lxw_col_t(c), v.toString().toUtf8().constData(), nullptr);
+      }
+    workbook_close(wb);
+  }
+  state.counters["rows"] = model->rowCount();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("KORVATH_SOURCE_DIR")) qputenv("KORVATH_SOURCE_DIR", KORVATH_SOURCE_DIR_DEFAULT);
+  if (!qEnvironmentVariableIsEmpty("KORVATH_BENCH_LINES")) gLines = qEnvironmentVariable("KORVATH_BENCH_LINES").toLongLong();
+  QApplication app(argc, argv);
+  TScriptedMessages msgs;
+  InitApp();
+  TTestDatabase db(QXDBT_SQLITE);
+  QTemporaryDir dir;
+  gDir = &dir;
+  gAgent = PrepareTestSchema(db);
+  if (!gAgent) return 1;
+  Generate(*gAgent, gLines);
+  std::printf("bill lines: %lld\n", static_cast<long long>(gLines));
+  // 100,000 lines: the first tenth of the bills
+  gExportSql = QStringLiteral("BillId <= %1").arg(qMin<qint64>(100000, gLines) / 10);
+
+  benchmark::RegisterBenchmark("ReportLoad/sqlite_raw", BM_ReportLoad, true)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2)->ReportAggregatesOnly(false);
+  benchmark::RegisterBenchmark("ReportLoad/sqlite_report", BM_ReportLoad, false)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+  benchmark::RegisterBenchmark("Export100k/raw", BM_Export, true)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+  benchmark::RegisterBenchmark("Export100k/report", BM_Export, false)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+  RunBenchmarks(argc, argv,
+                {{"ReportLoad/sqlite_report/iterations:1/repeats:2_mean", "ReportLoad/sqlite_raw/iterations:1/repeats:2_mean", "report load 1M sqlite"},
+                 {"Export100k/report/iterations:1/repeats:2_mean", "Export100k/raw/iterations:1/repeats:2_mean", "export 100k"}});
+  return 0;
+}

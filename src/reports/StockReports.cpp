@@ -1,0 +1,72 @@
+#include "StockReports.h"
+
+#include "BillWindows.h"
+#include "QXWidgets.h"
+#include "TListPanel.h"
+#include "TMessages.h"
+#include "TfrmBaseBill.h"
+
+#include <memory>
+
+namespace {
+const TReportDesc& ReportRow(const char* formClass) { return *FindReportDesc(QLatin1String(formClass)); }
+}  // namespace
+
+// ---- sales list
+
+TfrmSaleReport::TfrmSaleReport(QWidget* parent) : TfrmBaseKVReport(ReportRow("TfrmSaleReport"), parent) {}
+
+QString TfrmSaleReport::BillFormClass() {
+  // the retail sale's own window when the program has one, else the goods issue
+  return BillWindowFactory(QStringLiteral("TfrmMatRetail")) ? QStringLiteral("TfrmMatRetail") : QStringLiteral("TfrmMatOut");
+}
+
+void TfrmSaleReport::tbNewClick() {
+  auto factory = BillWindowFactory(BillFormClass());
+  if (!factory) return;
+  std::unique_ptr<QWidget> form(factory());
+  form->setWindowState(form->windowState() | Qt::WindowMaximized);
+  if (FormHost().runModal) FormHost().runModal(form.get());
+  else if (auto* d = qobject_cast<QDialog*>(form.get())) d->exec();
+  tbRefreshClick();
+}
+
+void TfrmSaleReport::tbEditClick() {
+  const QVariant billId = FList->CurrentValue(QStringLiteral("BillId"));
+  if (billId.isNull() || !billId.isValid()) return;
+  auto factory = BillWindowFactory(BillFormClass());
+  if (!factory) return;
+  std::unique_ptr<QWidget> form(factory());
+  if (auto* bill = qobject_cast<TfrmBaseBill*>(form.get())) TfrmBaseBill::OpenBill(bill, billId.toInt());
+  tbRefreshClick();
+}
+
+void TfrmSaleReport::tbDeleteClick() {
+  const QVariant billId = FList->CurrentValue(QStringLiteral("BillId"));
+  if (billId.isNull() || !billId.isValid()) return;
+  if (Msg().Ask(QStringLiteral("确定要删除该单据吗？"), TMsgButtons::YesNo) != TMsgAnswer::Yes) return;
+  DeleteListBill(QStringLiteral("TfrmMatOut"), billId.toInt());
+  tbRefreshClick();
+}
+
+// ---- the others: their descriptor rows
+
+TfrmBaseRunningAccountReport::TfrmBaseRunningAccountReport(const TReportDesc& desc, QWidget* parent) : TfrmBaseKVReport(desc, parent) {}
+TfrmRunningAccountReport::TfrmRunningAccountReport(QWidget* parent)
+    : TfrmBaseRunningAccountReport(ReportRow("TfrmRunningAccountReport"), parent) {}
+TfrmBaseInventoryReport::TfrmBaseInventoryReport(const TReportDesc& desc, QWidget* parent) : TfrmBaseKVReport(desc, parent) {}
+TfrmInventoryReport::TfrmInventoryReport(QWidget* parent) : TfrmBaseInventoryReport(ReportRow("TfrmInventoryReport"), parent) {}
+TfrmInventoryWarningReport::TfrmInventoryWarningReport(QWidget* parent) : TfrmBaseKVReport(ReportRow("TfrmInventoryWarningReport"), parent) {}
+TfrmProjectExpendReport::TfrmProjectExpendReport(QWidget* parent) : TfrmBaseKVReport(ReportRow("TfrmProjectExpendReport"), parent) {}
+TfrmDepartmentExpendReport::TfrmDepartmentExpendReport(QWidget* parent) : TfrmBaseKVReport(ReportRow("TfrmDepartmentExpendReport"), parent) {}
+
+QList<QPair<QString, std::function<QWidget*()>>> StockReportWindows() {
+  return {
+      {QStringLiteral("TfrmSaleReport"), [] { return new TfrmSaleReport; }},
+      {QStringLiteral("TfrmRunningAccountReport"), [] { return new TfrmRunningAccountReport; }},
+      {QStringLiteral("TfrmInventoryReport"), [] { return new TfrmInventoryReport; }},
+      {QStringLiteral("TfrmInventoryWarningReport"), [] { return new TfrmInventoryWarningReport; }},
+      {QStringLiteral("TfrmProjectExpendReport"), [] { return new TfrmProjectExpendReport; }},
+      {QStringLiteral("TfrmDepartmentExpendReport"), [] { return new TfrmDepartmentExpendReport; }},
+  };
+}

@@ -1,5 +1,6 @@
 #include "TfrmRightsManager.h"
 
+#include "ManagerWidgets.h"
 #include "TDM.h"
 #include "TMessages.h"
 #include "TRightsLogic.h"
@@ -13,21 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-TDBAgent* Agent() { return DM && DM->Connected() ? DM->DBAgent() : nullptr; }
-
-QListWidget* CheckList(const char* name) {
-  auto* list = new QListWidget;
-  list->setObjectName(QLatin1String(name));
-  return list;
-}
-
-QGroupBox* Framed(const QString& title, QWidget* inner) {
-  auto* box = new QGroupBox(title);
-  auto* l = new QVBoxLayout(box);
-  l->setContentsMargins(4, 4, 4, 4);
-  l->addWidget(inner);
-  return box;
-}
 
 void Fill(QListWidget* list, const TIdNameList& rows) {
   list->clear();
@@ -58,15 +44,8 @@ TfrmRightsManager::TfrmRightsManager(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("权限分配"));
   setFixedSize(329, 261);
 
-  dbgOperator = new QTableWidget(0, 2, this);
-  dbgOperator->setObjectName(QStringLiteral("dbgOperator"));
-  dbgOperator->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("用户名")});
+  dbgOperator = RowGrid("dbgOperator", {QStringLiteral("编号"), QStringLiteral("用户名")}, this);
   dbgOperator->setColumnWidth(0, 40);
-  dbgOperator->horizontalHeader()->setStretchLastSection(true);
-  dbgOperator->verticalHeader()->hide();
-  dbgOperator->setSelectionBehavior(QAbstractItemView::SelectRows);
-  dbgOperator->setSelectionMode(QAbstractItemView::SingleSelection);
-  dbgOperator->setEditTriggers(QAbstractItemView::NoEditTriggers);
   clbRole = CheckList("clbRole");
   clbStore = CheckList("clbStore");
   btnSet = new QPushButton(QStringLiteral("分  配"), this);
@@ -101,7 +80,7 @@ int TfrmRightsManager::CurrentOperatorId() const {
 }
 
 void TfrmRightsManager::LoadLists() {
-  TDBAgent* agent = Agent();
+  TDBAgent* agent = ConnectedAgent();
   if (!agent) return;
   const QList<TOperatorRow> operators = ReadOperators(*agent);
   dbgOperator->setRowCount(int(operators.size()));
@@ -118,7 +97,7 @@ void TfrmRightsManager::LoadLists() {
 }
 
 void TfrmRightsManager::RefreshOperator() {
-  TDBAgent* agent = Agent();
+  TDBAgent* agent = ConnectedAgent();
   const int op = CurrentOperatorId();
   btnSet->setEnabled(op > 0);
   if (!agent || op <= 0) {
@@ -131,7 +110,7 @@ void TfrmRightsManager::RefreshOperator() {
 }
 
 void TfrmRightsManager::btnSetClick() {
-  TDBAgent* agent = Agent();
+  TDBAgent* agent = ConnectedAgent();
   const int op = CurrentOperatorId();
   if (!agent || op <= 0) return;
   AssignRights(*agent, op, Ticked(clbRole), Ticked(clbStore));

@@ -1,6 +1,7 @@
 #include "TfrmRoleManager.h"
 
 #include "KorvathError.h"
+#include "ManagerWidgets.h"
 #include "TDM.h"
 #include "TMessages.h"
 #include "TRightsLogic.h"
@@ -15,12 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-TDBAgent* Agent() { return DM && DM->Connected() ? DM->DBAgent() : nullptr; }
-TDBAgent& RequireAgent() {
-  TDBAgent* a = Agent();
-  if (!a) throw EKorvathError(QStringLiteral("数据库未连接！"));
-  return *a;
-}
 
 // Sets a flag for the time of a block, back to what it was afterwards.
 struct TFlagGuard {
@@ -30,20 +25,6 @@ struct TFlagGuard {
   ~TFlagGuard() { flag = old; }
 };
 
-QListWidget* CheckList(const char* name, QWidget* parent) {
-  auto* list = new QListWidget(parent);
-  list->setObjectName(QLatin1String(name));
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
-  return list;
-}
-
-QGroupBox* Framed(const QString& title, QWidget* inner) {
-  auto* box = new QGroupBox(title);
-  auto* l = new QVBoxLayout(box);
-  l->setContentsMargins(4, 4, 4, 4);
-  l->addWidget(inner);
-  return box;
-}
 }  // namespace
 
 TfrmRoleManager::TfrmRoleManager(QWidget* parent) : QDialog(parent) {
@@ -52,25 +33,8 @@ TfrmRoleManager::TfrmRoleManager(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("角色管理"));
   resize(523, 351);
 
-  dbgRole = new QTableWidget(0, 1, this);
-  dbgRole->setObjectName(QStringLiteral("dbgRole"));
-  dbgRole->setHorizontalHeaderLabels({QStringLiteral("角色")});
-  dbgRole->horizontalHeader()->setStretchLastSection(true);
-  dbgRole->verticalHeader()->hide();
-  dbgRole->setSelectionBehavior(QAbstractItemView::SelectRows);
-  dbgRole->setSelectionMode(QAbstractItemView::SingleSelection);
-  dbgRole->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-  btnNew = new QPushButton(QStringLiteral("新 增"), this);
-  btnNew->setObjectName(QStringLiteral("btnNew"));
-  btnDel = new QPushButton(QStringLiteral("删 除"), this);
-  btnDel->setObjectName(QStringLiteral("btnDel"));
-  btnEdit = new QPushButton(QStringLiteral("修 改"), this);
-  btnEdit->setObjectName(QStringLiteral("btnEdit"));
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {btnNew, btnDel, btnEdit}) {
-    b->setAutoDefault(false);
-    buttons->addWidget(b);
-  }
+  dbgRole = RowGrid("dbgRole", {QStringLiteral("角色")}, this, QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  QHBoxLayout* buttons = EditButtons(btnNew, btnDel, btnEdit, this);
   auto* left = new QVBoxLayout;
   left->addWidget(dbgRole);
   left->addLayout(buttons);
@@ -116,7 +80,7 @@ void TfrmRoleManager::showEvent(QShowEvent* event) {
 void TfrmRoleManager::FormShow() {
   TFlagGuard loading(FLoading);
   clbForm->clear();
-  if (TDBAgent* agent = Agent())
+  if (TDBAgent* agent = ConnectedAgent())
     for (const TIdName& f : ReadForms(*agent)) {
       auto* item = new QListWidgetItem(f.name, clbForm);
       item->setData(Qt::UserRole, f.id);
@@ -137,7 +101,7 @@ void TfrmRoleManager::LoadRoles(int selectId) {
   {
     TFlagGuard loading(FLoading);
     dbgRole->setRowCount(0);
-    if (TDBAgent* agent = Agent()) {
+    if (TDBAgent* agent = ConnectedAgent()) {
       const TIdNameList roles = ReadRoles(*agent);
       dbgRole->setRowCount(int(roles.size()));
       int select = roles.isEmpty() ? -1 : 0;
@@ -163,7 +127,7 @@ void TfrmRoleManager::RefreshRole() {
   clbPrivilege->clear();
   const int role = CurrentRoleId();
   clbPrivilege->setEnabled(role > 0);
-  TDBAgent* agent = Agent();
+  TDBAgent* agent = ConnectedAgent();
   for (int i = 0; i < clbForm->count(); ++i) {
     QListWidgetItem* item = clbForm->item(i);
     item->setCheckState(Qt::Unchecked);
@@ -174,7 +138,7 @@ void TfrmRoleManager::RefreshRole() {
 void TfrmRoleManager::ShowPrivileges(QListWidgetItem* formItem) {
   TFlagGuard loading(FLoading);
   clbPrivilege->clear();
-  TDBAgent* agent = Agent();
+  TDBAgent* agent = ConnectedAgent();
   if (!formItem || !agent) return;
   const int role = CurrentRoleId();
   for (const TIdName& p : ReadPrivileges(*agent, formItem->data(Qt::UserRole).toInt())) {
@@ -188,7 +152,7 @@ void TfrmRoleManager::ShowPrivileges(QListWidgetItem* formItem) {
 void TfrmRoleManager::TickForm(QListWidgetItem* formItem) {
   TFlagGuard loading(FLoading);
   const int role = CurrentRoleId();
-  TDBAgent* agent = Agent();
+  TDBAgent* agent = ConnectedAgent();
   if (!formItem || !agent) return;
   formItem->setCheckState(role > 0 && RoleHoldsForm(*agent, role, formItem->data(Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
 }

@@ -1,6 +1,7 @@
 #include "TfrmUserManager.h"
 
 #include "KorvathError.h"
+#include "ManagerWidgets.h"
 #include "TDM.h"
 #include "TMessages.h"
 #include "TRightsLogic.h"
@@ -17,12 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-TDBAgent* Agent() { return DM && DM->Connected() ? DM->DBAgent() : nullptr; }
-TDBAgent& RequireAgent() {
-  TDBAgent* a = Agent();
-  if (!a) throw EKorvathError(QStringLiteral("数据库未连接！"));
-  return *a;
-}
 constexpr int kMaxName = 255;
 }  // namespace
 
@@ -41,27 +36,10 @@ TfrmBaseUserManager::TfrmBaseUserManager(QWidget* parent) : QDialog(parent) {
   pgctlBase->addTab(tshtBrowser, QStringLiteral("浏览"));
   pgctlBase->addTab(tshtEditor, QStringLiteral("编辑"));
 
-  DBGUser = new QTableWidget(0, 2, tshtBrowser);
-  DBGUser->setObjectName(QStringLiteral("DBGUser"));
-  DBGUser->setHorizontalHeaderLabels({QStringLiteral("用户名"), QStringLiteral("密码")});
+  DBGUser = RowGrid("DBGUser", {QStringLiteral("用户名"), QStringLiteral("密码")}, tshtBrowser);
   DBGUser->setColumnWidth(0, 100);
   DBGUser->setColumnWidth(1, 120);
-  DBGUser->horizontalHeader()->setStretchLastSection(true);
-  DBGUser->verticalHeader()->hide();
-  DBGUser->setSelectionBehavior(QAbstractItemView::SelectRows);
-  DBGUser->setSelectionMode(QAbstractItemView::SingleSelection);
-  DBGUser->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  btnNew = new QPushButton(QStringLiteral("新 增"), tshtBrowser);
-  btnNew->setObjectName(QStringLiteral("btnNew"));
-  btnDel = new QPushButton(QStringLiteral("删 除"), tshtBrowser);
-  btnDel->setObjectName(QStringLiteral("btnDel"));
-  btnEdit = new QPushButton(QStringLiteral("修 改"), tshtBrowser);
-  btnEdit->setObjectName(QStringLiteral("btnEdit"));
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {btnNew, btnDel, btnEdit}) {
-    b->setAutoDefault(false);
-    buttons->addWidget(b);
-  }
+  QHBoxLayout* buttons = EditButtons(btnNew, btnDel, btnEdit, tshtBrowser);
   auto* browser = new QVBoxLayout(tshtBrowser);
   browser->setContentsMargins(4, 4, 4, 4);
   browser->addWidget(DBGUser);
@@ -114,7 +92,7 @@ void TfrmBaseUserManager::FormShow() { LoadOperators(CurrentId()); }
 
 void TfrmBaseUserManager::LoadOperators(int selectId) {
   DBGUser->setRowCount(0);
-  TDBAgent* agent = Agent();
+  TDBAgent* agent = ConnectedAgent();
   if (!agent) return;
   const QList<TOperatorRow> rows = ReadOperators(*agent);
   DBGUser->setRowCount(int(rows.size()));

@@ -32,7 +32,11 @@ void Bind(QTableView* grid, TGridColumnsModel* cols) {
 
 TGridColumnsModel* InstallGridColumns(QTableView* grid, QAbstractItemModel* source) {
   auto* cols = qobject_cast<TGridColumnsModel*>(grid->model());
+  QList<int> hiddenBefore;  // columns the window hid on the plain model it had
   if (!cols) {
+    if (!source && grid->model())
+      for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (grid->isColumnHidden(c)) hiddenBefore << c;
     cols = new TGridColumnsModel(grid);
     cols->setSourceModel(source ? source : grid->model());
     grid->setModel(cols);
@@ -41,10 +45,16 @@ TGridColumnsModel* InstallGridColumns(QTableView* grid, QAbstractItemModel* sour
   }
   Bind(grid, cols);
   ApplyToView(grid, cols);
+  for (int c : hiddenBefore) grid->setColumnHidden(c, true);
   return cols;
 }
 
-TGridColumnsModel* GridColumns(QTableView* grid) { return InstallGridColumns(grid, nullptr); }
+// A grid that has its columns model already keeps its view as it is: looking a column up
+// must not show columns the window hid itself.
+TGridColumnsModel* GridColumns(QTableView* grid) {
+  if (auto* cols = qobject_cast<TGridColumnsModel*>(grid->model())) return cols;
+  return InstallGridColumns(grid, nullptr);
+}
 
 int LoadGridColumns(QTableView* grid, const QString& path) {
   QList<TGridColumn> columns;

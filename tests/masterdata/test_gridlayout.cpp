@@ -138,6 +138,10 @@ void TestGridLayout::missingFileKeepsColumns() {
   QCOMPARE(grid.model()->columnCount(), 3);
   QCOMPARE(grid.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
   QVERIFY(FMsg->records.isEmpty());
+  // a column the window hid itself stays hidden when columns are looked up
+  grid.setColumnHidden(1, true);
+  QCOMPARE(FindGridColumn(&grid, "Name"), 1);
+  QVERIFY(grid.isColumnHidden(1));
 }
 
 void TestGridLayout::brokenFiles_data() {

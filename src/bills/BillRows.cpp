@@ -110,22 +110,25 @@ QVariant RowMoney(const QVariant& price, double amount) {
   return (TCurrency::FromVariant(price) * amount).ToString(4);
 }
 
-void RecalcRow(TDBAgent& agent, TMemTable& t, int row) {
+void RecalcRow(TDBAgent& agent, TMemTable& t, int row, int lookups) {
   if (row < 0 || row >= t.RecordCount()) return;
   const double amount = t.Value(row, Col(t, "Amount")).toDouble();
   const QVariant price = t.Value(row, Col(t, "Price"));
   const QVariant weight = t.Value(row, Col(t, "Weight"));
   t.SetValue(row, Col(t, "MoneySubtotal"), RowMoney(price, amount));
   t.SetValue(row, Col(t, "WeightSubtotal"), weight.isNull() ? QVariant() : QVariant(weight.toDouble() * amount));
-  const QVariant store = t.Value(row, Col(t, "StoreId"));
-  t.SetValue(row, Col(t, "StoreName"),
-             store.isNull() ? QVariant() : QVariant(agent.GetFieldStr(QStringLiteral("MStore"), QStringLiteral("StoreId"), store.toInt(), QStringLiteral("StoreName"), {}, QString())));
+  if (lookups & rlStoreName) {
+    const QVariant store = t.Value(row, Col(t, "StoreId"));
+    t.SetValue(row, Col(t, "StoreName"),
+               store.isNull() ? QVariant() : QVariant(agent.GetFieldStr(QStringLiteral("MStore"), QStringLiteral("StoreId"), store.toInt(), QStringLiteral("StoreName"), {}, QString())));
+  }
   const QVariant material = t.Value(row, Col(t, "MaterialId"));
-  if (!material.isNull()) {
-    const double rate = agent.GetFieldDou(QStringLiteral("select Unit2Rate from Material where MaterialId=%1").arg(material.toInt()), 0);
+  if ((lookups & rlSecondUnit) && !material.isNull()) {
+    const QList<QSqlRecord> unit2 = agent.ReadRows(
+        QStringLiteral("select m.Unit2Rate, u.UnitName from Material m left join MPUnit u on u.UnitId=m.Unit2Id where m.MaterialId=%1").arg(material.toInt()));
+    const double rate = unit2.isEmpty() ? 0 : unit2.first().value(0).toDouble();
     t.SetValue(row, Col(t, "Unit2Amount"), rate != 0 ? QVariant(amount / rate) : QVariant());
-    t.SetValue(row, Col(t, "Unit2Name"),
-               agent.GetFieldStr(QStringLiteral("select u.UnitName from Material m join MPUnit u on u.UnitId=m.Unit2Id where m.MaterialId=%1").arg(material.toInt()), QString()));
+    t.SetValue(row, Col(t, "Unit2Name"), unit2.isEmpty() || unit2.first().value(1).isNull() ? QVariant(QString()) : unit2.first().value(1));
   }
 }
 

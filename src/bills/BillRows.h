@@ -29,9 +29,11 @@ void FillRowFromMaterial(TDBAgent& agent, TMemTable& detail, const TBillKind& ki
 TCurrency SumMoney(const TMemTable* detail, const QString& field);
 // Price × amount of a row, rounded to four decimals; NULL when the row has no price.
 QVariant RowMoney(const QVariant& price, double amount);
-// Recomputes the calculated columns of a row (MoneySubtotal, WeightSubtotal, StoreName,
-// second unit).
-void RecalcRow(TDBAgent& agent, TMemTable& detail, int row);
+// What a recalculation reads from the database besides the row itself.
+enum TRowLookup { rlNone = 0, rlStoreName = 1, rlSecondUnit = 2, rlAll = 3 };
+// Recomputes the calculated columns of a row: MoneySubtotal and WeightSubtotal always,
+// StoreName and the second unit (Unit2Amount, Unit2Name) when asked to look them up.
+void RecalcRow(TDBAgent& agent, TMemTable& detail, int row, int lookups = rlAll);
 // A row without a store takes the header's store. Returns false when the header names
 // no existing store.
 bool ApplyHeaderStore(TDBAgent& agent, TMemTable& detail, const QString& headerStoreName);

@@ -606,8 +606,13 @@ void TfrmBaseBill::OnFieldChanged(int row, const QString& field) {
   static const QStringList recalc{QStringLiteral("Amount"), QStringLiteral("Price"), QStringLiteral("Weight"), QStringLiteral("StoreId"),
                                   QStringLiteral("MaterialId")};
   if (!recalc.contains(field)) return;
+  // the database is asked only for what the changed field can change, and for the second
+  // unit only while the grid shows it
+  int lookups = rlNone;
+  if (field == QLatin1String("StoreId")) lookups |= rlStoreName;
+  if (FShowGridUnit2 && (field == QLatin1String("MaterialId") || field == QLatin1String("Amount"))) lookups |= rlSecondUnit;
   try {
-    RecalcRow(Agent(), *VTableDetail(), row);
+    RecalcRow(Agent(), *VTableDetail(), row, lookups);
   } catch (...) {
     ShowCurrentException();
   }

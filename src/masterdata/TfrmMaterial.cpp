@@ -7,6 +7,7 @@
 #include "TCurrency.h"
 #include "TDesignerHook.h"
 #include "TDM.h"
+#include "TGridLayout.h"
 #include "TMessages.h"
 
 #include <QCloseEvent>
@@ -465,6 +466,8 @@ void TfrmBaseMaterial::WriteLayoutOnClose() {
   EndDesign();
   if (FLayoutWritten) return;
   FLayoutWritten = true;
+  // in developer mode (a debugger attached) the layout on disk stays as it is
+  if (IsDeveloperMode()) return;
   Guard([this] { SaveLayout(LayoutFile()); });
 }
 

@@ -4,6 +4,7 @@
 #include "MasterDataSupport.h"
 #include "QXUtils.h"
 #include "SchemaSupport.h"
+#include "TGridLayout.h"
 #include "TfrmMaterial.h"
 
 #include <QComboBox>
@@ -245,6 +246,18 @@ void TestMaterial::layoutFile() {
   for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("controls")).toArray())
     if (v.toObject().value(QStringLiteral("name")).toString() == QLatin1String("dbedtBarcode")) hidden = v.toObject().value(QStringLiteral("hidden")).toBool();
   QVERIFY(hidden);
+  // in developer mode the file on disk stays as it is
+  const QByteArray before = [&] { QFile r(file); return r.open(QIODevice::ReadOnly) ? r.readAll() : QByteArray(); }();
+  SetDeveloperModeOverride(1);
+  const bool opened = !Open(0, [&](TfrmMaterial& m) {
+    m.findChild<QWidget*>(QStringLiteral("dbedtUnit2Rate"))->setGeometry(40, 120, 90, 30);
+    ClickButton(&m, "btnCancel");
+  });
+  SetDeveloperModeOverride(-1);
+  QVERIFY(opened);
+  QFile after(file);
+  QVERIFY(after.open(QIODevice::ReadOnly));
+  QCOMPARE(after.readAll(), before);
 }
 
 void TestMaterial::brokenLayoutFile() {

@@ -8,7 +8,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-class TestReportExport : public QObject {
+class TestReportExport : public TSchemaTest {
   Q_OBJECT
 private Q_SLOTS:
   void init();
@@ -18,20 +18,13 @@ private Q_SLOTS:
   void exactDecimalText();
 
 private:
-  std::unique_ptr<TScriptedMessages> FMsgs;
-  std::unique_ptr<TTestDatabase> FDb;
-  TDBAgent* A = nullptr;
   TReportFixture F;
   int FWire = 0;
 };
 
 void TestReportExport::init() {
-  FMsgs = std::make_unique<TScriptedMessages>();
-  FDb = std::make_unique<TTestDatabase>();
-  KORVATH_REQUIRE_DB(*FDb);
-  InitApp();
-  A = PrepareTestSchema(*FDb);
-  QVERIFY(A);
+  StartSchemaTest();
+  if (!A) return;
   F = TReportFixture();
   F.Fill(*A);
   // a weight whose product is no exact double, a large quantity, a third in second units
@@ -43,11 +36,7 @@ void TestReportExport::init() {
   StartSession(QStringLiteral("Admin"), QString());
 }
 
-void TestReportExport::cleanup() {
-  A = nullptr;
-  FDb.reset();
-  FMsgs.reset();
-}
+void TestReportExport::cleanup() { FinishSchemaTest(); }
 
 void TestReportExport::everyCellReadsBack() {
   QTemporaryDir dir;

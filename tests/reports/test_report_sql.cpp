@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-class TestReportSql : public QObject {
+class TestReportSql : public TSchemaTest {
   Q_OBJECT
 private Q_SLOTS:
   void init();
@@ -17,29 +17,18 @@ private Q_SLOTS:
   void failingConditionLeavesTheListEmpty();
 
 private:
-  std::unique_ptr<TScriptedMessages> FMsgs;
-  std::unique_ptr<TTestDatabase> FDb;
-  TDBAgent* A = nullptr;
   TReportFixture F;
 };
 
 void TestReportSql::init() {
-  FMsgs = std::make_unique<TScriptedMessages>();
-  FDb = std::make_unique<TTestDatabase>();
-  KORVATH_REQUIRE_DB(*FDb);
-  InitApp();
-  A = PrepareTestSchema(*FDb);
-  QVERIFY(A);
+  StartSchemaTest();
+  if (!A) return;
   F = TReportFixture();
   F.Fill(*A);
   StartSession(QStringLiteral("Admin"), QString());
 }
 
-void TestReportSql::cleanup() {
-  A = nullptr;
-  FDb.reset();
-  FMsgs.reset();
-}
+void TestReportSql::cleanup() { FinishSchemaTest(); }
 
 // action: "none", "tree:<root>/<node>", "enter:<text>"; where: the condition expected
 // with {S} for the stores under 二号库, {R} for the range of this month, {L:<text>} for the

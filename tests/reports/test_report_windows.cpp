@@ -15,7 +15,7 @@
 #include <QTableView>
 #include <QToolButton>
 
-class TestReportWindows : public QObject {
+class TestReportWindows : public TSchemaTest {
   Q_OBJECT
 private Q_SLOTS:
   void init();
@@ -37,29 +37,18 @@ private:
     return -1;
   }
 
-  std::unique_ptr<TScriptedMessages> FMsgs;
-  std::unique_ptr<TTestDatabase> FDb;
-  TDBAgent* A = nullptr;
   TReportFixture F;
 };
 
 void TestReportWindows::init() {
-  FMsgs = std::make_unique<TScriptedMessages>();
-  FDb = std::make_unique<TTestDatabase>();
-  KORVATH_REQUIRE_DB(*FDb);
-  InitApp();
-  A = PrepareTestSchema(*FDb);
-  QVERIFY(A);
+  StartSchemaTest();
+  if (!A) return;
   F = TReportFixture();
   F.Fill(*A);
   StartSession(QStringLiteral("Admin"), QString());
 }
 
-void TestReportWindows::cleanup() {
-  A = nullptr;
-  FDb.reset();
-  FMsgs.reset();
-}
+void TestReportWindows::cleanup() { FinishSchemaTest(); }
 
 void TestReportWindows::rowsAndTotalsMatchSql_data() {
   QTest::addColumn<QString>("item");

@@ -10,6 +10,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QtTest>
+#include <memory>
 
 // Copies folders of resources/ (the files shipped beside the program) into a test's
 // program folder, so that AppFile finds them there.
@@ -38,3 +40,27 @@ inline TDBAgent* PrepareTestSchema(TTestDatabase& db) {
   TDM* dm = db.OpenDM();
   return dm && dm->Connected() ? dm->DBAgent() : nullptr;
 }
+
+// What a test on a database with the whole catalogue holds: scripted messages, the test
+// database and its agent. StartSchemaTest() from init() (A stays null when the database
+// is skipped), FinishSchemaTest() from cleanup().
+class TSchemaTest : public QObject {
+protected:
+  void StartSchemaTest() {
+    FMsgs = std::make_unique<TScriptedMessages>();
+    FDb = std::make_unique<TTestDatabase>();
+    KORVATH_REQUIRE_DB(*FDb);
+    InitApp();
+    A = PrepareTestSchema(*FDb);
+    QVERIFY(A);
+  }
+  void FinishSchemaTest() {
+    A = nullptr;
+    FDb.reset();
+    FMsgs.reset();
+  }
+
+  std::unique_ptr<TScriptedMessages> FMsgs;
+  std::unique_ptr<TTestDatabase> FDb;
+  TDBAgent* A = nullptr;
+};

@@ -9,7 +9,7 @@
 
 #include <QtTest>
 
-class TestRights : public QObject {
+class TestRights : public TSchemaTest {
   Q_OBJECT
 private Q_SLOTS:
   void init();
@@ -25,28 +25,17 @@ private Q_SLOTS:
   void lastAdministratorStays();
 
 private:
-  std::unique_ptr<TScriptedMessages> FMsgs;
-  std::unique_ptr<TTestDatabase> FDb;
-  TDBAgent* A = nullptr;
   TRightsFixture F;
 };
 
 void TestRights::init() {
-  FMsgs = std::make_unique<TScriptedMessages>();
-  FDb = std::make_unique<TTestDatabase>();
-  KORVATH_REQUIRE_DB(*FDb);
-  InitApp();
-  A = PrepareTestSchema(*FDb);
-  QVERIFY(A);
+  StartSchemaTest();
+  if (!A) return;
   F = TRightsFixture::Make(*A);
   FMsgs->Clear();
 }
 
-void TestRights::cleanup() {
-  A = nullptr;
-  FDb.reset();
-  FMsgs.reset();
-}
+void TestRights::cleanup() { FinishSchemaTest(); }
 
 void TestRights::operatorSave_data() {
   QTest::addColumn<QString>("name");

@@ -76,7 +76,7 @@ void TypeInGrid(QTableWidget* grid, const QString& text) {
 }
 }  // namespace
 
-class TestRightsWindows : public QObject {
+class TestRightsWindows : public TSchemaTest {
   Q_OBJECT
 private Q_SLOTS:
   void init();
@@ -86,30 +86,19 @@ private Q_SLOTS:
   void rightsManager();
 
 private:
-  std::unique_ptr<TScriptedMessages> FMsgs;
-  std::unique_ptr<TTestDatabase> FDb;
-  TDBAgent* A = nullptr;
   TRightsFixture F;
 };
 
 void TestRightsWindows::init() {
-  FMsgs = std::make_unique<TScriptedMessages>();
-  FDb = std::make_unique<TTestDatabase>();
-  KORVATH_REQUIRE_DB(*FDb);
-  InitApp();
-  A = PrepareTestSchema(*FDb);
-  QVERIFY(A);
+  StartSchemaTest();
+  if (!A) return;
   F = TRightsFixture::Make(*A);
   App->FOprID = F.admin;
   App->FOperator = QStringLiteral("Admin");
   FMsgs->Clear();
 }
 
-void TestRightsWindows::cleanup() {
-  A = nullptr;
-  FDb.reset();
-  FMsgs.reset();
-}
+void TestRightsWindows::cleanup() { FinishSchemaTest(); }
 
 void TestRightsWindows::userManager() {
   auto* w = new TfrmUserManager;

@@ -6,11 +6,45 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 
 TKorvathApp* App = nullptr;
 
 namespace {
-QString gAppPath;
+QString gAppPath;      // where the program's files are read and written
+QString gInstallPath;  // the program's own folder; the same as gAppPath when it is writable
+
+// Files the user changes, seeded into the data folder from the installed defaults. Every
+// other file (SQL scripts, caption translations, the help) is read from the program folder.
+const char* const kSeededFiles[] = {"Korvath.ini", "PrintSet.ini"};
+const char* const kSeededFolders[] = {"GridFormat", "Template"};
+
+bool FolderWritable(const QString& folder) {
+  // a trial file, not the mode bits: read-only mounts and access lists count too
+  QTemporaryFile probe(folder + QStringLiteral("/.korvath-write-probe-XXXXXX"));
+  return probe.open();
+}
+
+void CopyMissing(const QString& from, const QString& to) {
+  const QFileInfo source(from);
+  if (source.isDir()) {
+    QDir().mkpath(to);
+    const QStringList entries = QDir(from).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& e : entries) CopyMissing(from + QLatin1Char('/') + e, to + QLatin1Char('/') + e);
+  } else if (source.isFile() && !QFileInfo::exists(to)) {
+    // the installed copy is read-only; the user's copy must not be
+    if (QFile::copy(from, to))
+      QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+  }
+}
+
+QString UserDataFolder() {
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  if (dir.isEmpty() || !QCoreApplication::instance())
+    dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/korvath");
+  return QDir::cleanPath(dir);
+}
 
 struct TDBTypeName { TDBType type; const char* name; };
 constexpr TDBTypeName kDBTypeNames[] = {
@@ -64,13 +98,34 @@ TKorvathApp::TKorvathApp() {
 QString AppPath() {
   if (gAppPath.isEmpty()) {
     QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    gAppPath = QDir::cleanPath(dir) + QLatin1Char('/');
+    gAppPath = gInstallPath = QDir::cleanPath(dir) + QLatin1Char('/');
   }
   return gAppPath;
 }
 
+QString InstallPath() {
+  AppPath();
+  return gInstallPath;
+}
+
+bool UsesUserDataFolder() { return InstallPath() != AppPath(); }
+
 void SetAppPath(const QString& folder) {
-  gAppPath = QDir::cleanPath(folder) + QLatin1Char('/');
+  const QString install = QDir::cleanPath(folder);
+  gAppPath = gInstallPath = install + QLatin1Char('/');
+  if (!QFileInfo(install).isDir() || FolderWritable(install)) return;
+  const QString data = UserDataFolder();
+  if (data == install || !QDir().mkpath(data) || !FolderWritable(data)) return;
+  // every start fills in what is missing and never overwrites what the user has
+  for (const char* name : kSeededFiles) {
+    const QString from = FindFileNoCase(install, QLatin1String(name));
+    if (QFileInfo(from).isFile()) CopyMissing(from, FindFileNoCase(data, QLatin1String(name)));
+  }
+  for (const char* name : kSeededFolders) {
+    const QString from = FindFileNoCase(install, QLatin1String(name));
+    if (QFileInfo(from).isDir()) CopyMissing(from, FindFileNoCase(data, QLatin1String(name)));
+  }
+  gAppPath = data + QLatin1Char('/');
 }
 
 QString AppIniFile() { return AppFile(QStringLiteral("Korvath.ini")); }
@@ -96,7 +151,13 @@ QString FindFileNoCase(const QString& folder, const QString& relativeName) {
   return current;
 }
 
-QString AppFile(const QString& relativeName) { return FindFileNoCase(AppPath(), relativeName); }
+QString AppFile(const QString& relativeName) {
+  const QString own = FindFileNoCase(AppPath(), relativeName);
+  if (!UsesUserDataFolder() || QFileInfo::exists(own)) return own;
+  // read-only resources stay in the program folder
+  const QString installed = FindFileNoCase(InstallPath(), relativeName);
+  return QFileInfo::exists(installed) ? installed : own;
+}
 
 QString ScramblePassword(const QString& text, int direction) {
   if (direction == 0) {

@@ -46,17 +46,28 @@ public:
 // The one settings object; created by InitApp().
 extern TKorvathApp* App;
 
-// The program folder with a trailing "/", the ini file and the template folder.
+// The program folder with a trailing "/", the ini file and the template folder. When the
+// program's own folder is not writable (an installed program), AppPath() is the user's data
+// folder instead, which holds the ini files, the SQLite file, the layouts, the templates and
+// the videos.
 QString AppPath();
 QString AppIniFile();
 QString TemplateDir();
-// Moves the program folder (tests, and the entry routine before InitApp).
+// The folder of the program file with a trailing "/"; read-only resources come from here.
+QString InstallPath();
+// True when the program's files live in the user's data folder.
+bool UsesUserDataFolder();
+// Sets the program folder (tests, and the entry routine before InitApp). A folder that
+// cannot be written sends the writable files to the user's data folder (the platform's
+// application data location), filling in from the folder's defaults what is missing there.
 void SetAppPath(const QString& folder);
 // (Re)creates App from the ini file of the program folder.
 void InitApp();
 
 // A file beside the program (or in a sub-folder of it, "Template/a.fr3") found without
-// regard to letter case; returns the path to use even when nothing exists yet.
+// regard to letter case; returns the path to use even when nothing exists yet. With a user
+// data folder, a file that exists only in the program folder is read from there; anything
+// else (and everything new) is in the data folder.
 QString AppFile(const QString& relativeName);
 QString FindFileNoCase(const QString& folder, const QString& relativeName);
 

@@ -59,6 +59,7 @@ private Q_SLOTS:
   void controlFields();
   void declaredDependencies_data();
   void declaredDependencies();
+  void linkedLibrariesDeclared();
   void programFolder();
   void commandAndMenuEntry();
 
@@ -101,15 +102,7 @@ void TestPackageContents::controlFields() {
 void TestPackageContents::declaredDependencies_data() {
   QTest::addColumn<QString>("field");
   QTest::addColumn<QString>("package");  // a whole package name, as a pattern
-  // libraries the program links (found by dpkg-shlibdeps)
-  QTest::newRow("C library") << "Depends" << "libc6";
-  QTest::newRow("Qt core") << "Depends" << "libqt6core6";
-  QTest::newRow("Qt widgets") << "Depends" << "libqt6widgets6";
-  QTest::newRow("Qt SQL") << "Depends" << "libqt6sql6";
-  QTest::newRow("Qt printing") << "Depends" << "libqt6printsupport6";
-  QTest::newRow("xlsx writer") << "Depends" << "libxlsxwriter\\d+";
-  QTest::newRow("xls reader") << "Depends" << "libfreexl\\d+";
-  // plug-ins loaded at run time, which no linker sees
+  // plug-ins loaded at run time, which no linker sees (linkedLibrariesDeclared covers the rest)
   QTest::newRow("SQLite driver") << "Depends" << "libqt6sql6-sqlite";
   QTest::newRow("MariaDB driver") << "Recommends" << "libqt6sql6-mysql";
   QTest::newRow("Chinese fonts") << "Recommends" << "fonts-noto-cjk";
@@ -122,6 +115,37 @@ void TestPackageContents::declaredDependencies() {
   const QString value = Field(field);
   const QRegularExpression name(QRegularExpression::anchoredPattern(package));
   QVERIFY2(PackageNames(value).indexOf(name) >= 0, qPrintable(field + QStringLiteral(": ") + value));
+}
+
+void TestPackageContents::linkedLibrariesDeclared() {
+  // every library the packaged program needs comes from a package that Depends names
+  const QString program = FRoot + QStringLiteral("/usr/lib/korvath/korvath");
+  QString dynamic, resolved;
+  QVERIFY(Run(QStringLiteral("objdump"), {QStringLiteral("-p"), program}, &dynamic));
+  QVERIFY(Run(QStringLiteral("ldd"), {program}, &resolved));
+  QHash<QString, QString> paths;  // soname → file
+  static const QRegularExpression lddLine(QStringLiteral("^\\s*(\\S+) => (/\\S+)"), QRegularExpression::MultilineOption);
+  for (auto it = lddLine.globalMatch(resolved); it.hasNext();) {
+    const auto m = it.next();
+    paths.insert(m.captured(1), m.captured(2));
+  }
+  const QStringList depends = PackageNames(Field(QStringLiteral("Depends")));
+  static const QRegularExpression needed(QStringLiteral("^\\s*NEEDED\\s+(\\S+)"), QRegularExpression::MultilineOption);
+  int checked = 0;
+  for (auto it = needed.globalMatch(dynamic); it.hasNext();) {
+    const QString soname = it.next().captured(1);
+    QVERIFY2(paths.contains(soname), qPrintable(soname + QStringLiteral(" is not found on this machine")));
+    QString owner;
+    const QString file = paths.value(soname);
+    // merged /usr: dpkg may know the file under either spelling
+    if (!Run(QStringLiteral("dpkg"), {QStringLiteral("-S"), file}, &owner) &&
+        !Run(QStringLiteral("dpkg"), {QStringLiteral("-S"), QFileInfo(file).canonicalFilePath()}, &owner))
+      QFAIL(qPrintable(file + QStringLiteral(" belongs to no package")));
+    const QString package = owner.section(QLatin1Char(':'), 0, 0).trimmed();
+    QVERIFY2(depends.contains(package), qPrintable(soname + QStringLiteral(" from ") + package + QStringLiteral(" is not declared")));
+    ++checked;
+  }
+  QVERIFY2(checked >= 5, "the program lists too few libraries: objdump output not understood");
 }
 
 void TestPackageContents::programFolder() {

@@ -33,7 +33,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 # the libraries the program links come from dpkg-shlibdeps; the Qt plug-ins it loads at run
 # time are named here: the SQLite driver is needed for the first start, the others for a
 # server database, and the fonts for the Chinese screens

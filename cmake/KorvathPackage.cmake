@@ -35,9 +35,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # the libraries the program links come from dpkg-shlibdeps; the Qt plug-ins it loads at run
 # time are named here: the SQLite driver is needed for the first start, the others for a
-# server database, and the fonts for the Chinese screens
+# server database; the fonts serve the Chinese screens, xdg-utils opens the help, and the
+# MariaDB client programs make and restore a server database's backup
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6gui6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-mysql, fonts-noto-cjk | fonts-wqy-microhei, xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-odbc, mariadb-server")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mariadb-client, libqt6sql6-odbc, mariadb-server")
 include(CPack)

@@ -107,6 +107,7 @@ void TestPackageContents::declaredDependencies_data() {
   QTest::newRow("MariaDB driver") << "Recommends" << "libqt6sql6-mysql";
   QTest::newRow("Chinese fonts") << "Recommends" << "fonts-noto-cjk";
   QTest::newRow("help opener") << "Recommends" << "xdg-utils";
+  QTest::newRow("server backup") << "Suggests" << "mariadb-client";
 }
 
 void TestPackageContents::declaredDependencies() {

@@ -12,4 +12,8 @@ public:
   explicit TfrmMatTransfer(QWidget* parent = nullptr);
   static void OpenMatTransferBill(int billId);
   QLineEdit* edtToStore = nullptr;
+
+protected:
+  // The store tree of the receiving store opens below the source-store box.
+  void HeaderPicker(const TBillHeaderBox& box, QLineEdit* edit) override;
 };

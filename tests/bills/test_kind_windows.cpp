@@ -7,8 +7,11 @@
 #include "TfrmMatTransfer.h"
 #include "TfrmPartyBills.h"
 
+#include "TTreeUtils.h"
+
 #include <QLabel>
 #include <QToolButton>
+#include <QTreeWidget>
 
 // With KORVATH_SNAPSHOT_DIR set, the windows are saved as pictures and their print-outs
 // as PDF files there, to be looked at.
@@ -30,6 +33,7 @@ private Q_SLOTS:
   void transferMovesBetweenStores();
   void transferToForbiddenStoreWritesNothing();
   void countBooksSignedDifferences();
+  void treePickersFillTheirOwnBox();
   void partyBills_data();
   void partyBills();
 
@@ -197,6 +201,41 @@ void KindWindows::countBooksSignedDifferences() {
   QCOMPARE(Stock(1, 2), 3.0);
   QCOMPARE(Stock(1, 3), 1.0);
   w.close();
+}
+
+void KindWindows::treePickersFillTheirOwnBox() {
+  auto choose = [](TTreeSelector* s, const QString& text) {
+    QVERIFY(s && s->isVisible());
+    const QList<QTreeWidgetItem*> found = s->tvSelector->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    QVERIFY2(!found.isEmpty(), qPrintable(text));
+    s->tvSelector->setCurrentItem(found.first());
+    QTest::keyClick(s->tvSelector, Qt::Key_Return);
+  };
+  // 二号库 below 一号库: the receiving store is chosen from the tree, below the source box
+  A->ExecSQL(QStringLiteral("update MStore set TopId=1 where StoreId=2"));
+  {
+    TfrmMatTransfer w;
+    Open(w);
+    TypeText(w.edtStore, QStringLiteral("一号库"));
+    w.findChild<QToolButton*>(QStringLiteral("btnToStore"))->click();
+    TTreeSelector* s = w.findChild<TTreeSelector*>(QStringLiteral("edtToStoreTree"));
+    QVERIFY(s);
+    QCOMPARE(s->size(), QSize(180, 200));
+    QCOMPARE(s->geometry().topLeft(), w.edtStore->mapToGlobal(QPoint(0, w.edtStore->height())));
+    choose(s, QStringLiteral("二号库"));
+    QCOMPARE(w.edtToStore->text(), QStringLiteral("二号库"));
+    QCOMPARE(w.edtStore->text(), QStringLiteral("一号库"));
+    w.close();  // no rows: nothing to ask
+  }
+  // a department below another: its own name goes into the department box
+  A->ExecSQL(QStringLiteral("insert into Department (DepartmentName, TopId, SortNum, Active) values ('电工组', 1, 0, 1)"));
+  TfrmDepartmentIssue w;
+  Open(w);
+  w.findChild<QToolButton*>(QStringLiteral("btnDepartment"))->click();
+  choose(w.findChild<TTreeSelector*>(), QStringLiteral("电工组"));
+  QCOMPARE(w.edtParty->text(), QStringLiteral("电工组"));
+  w.close();
+  QCOMPARE(FMsgs->unexpected, QStringList());
 }
 
 void KindWindows::partyBills_data() {

@@ -3,6 +3,8 @@
 #include "BillWindowSupport.h"
 #include "BillWindows.h"
 #include "KorvathUtils.h"
+#include "TLoginLogic.h"
+#include "TfrmMain.h"
 #include "TfrmMatCheck.h"
 #include "TfrmMatTransfer.h"
 #include "TfrmPartyBills.h"
@@ -30,6 +32,7 @@ private Q_SLOTS:
   void init();
   void cleanup();
   void eachKindHasItsWindow();
+  void mainWindowOpensThemWithTheRightsCheck();
   void transferMovesBetweenStores();
   void transferToForbiddenStoreWritesNothing();
   void countBooksSignedDifferences();
@@ -66,6 +69,47 @@ void KindWindows::eachKindHasItsWindow() {
     QCOMPARE(bill->lblTitle->text(), k.Title);
     for (const TBillHeaderBox& box : k.HeaderBoxes) QVERIFY2(bill->HeaderEdit(box.EditName), qPrintable(box.EditName));
   }
+}
+
+void KindWindows::mainWindowOpensThemWithTheRightsCheck() {
+  App->FEnableProject = App->FEnableDepartment = true;
+  TfrmMain frmMain;
+  frmMain.show();
+  StartSession(QStringLiteral("Admin"), QString());
+  TModalAnswers modal;  // the main window has set up its own form host: answer after it
+  QStringList opened;
+  auto record = [&opened](QWidget* f) { opened << QString::fromLatin1(f->metaObject()->className()); };
+  // menu items of the 仓库 menu and the tool bar's 工程 buttons
+  const QList<std::pair<const char*, const char*>> entries{
+      {"N16", "TfrmMatTransfer"},           {"N42", "TfrmMatCheck"},
+      {"miProjectIssue", "TfrmProjectIssue"}, {"miProjectReturn", "TfrmProjectReturn"},
+      {"miProjectIn", "TfrmProjectIn"},       {"miDepartmentIssue", "TfrmDepartmentIssue"},
+      {"miDepartmentReturn", "TfrmDepartmentReturn"}};
+  QStringList expected;
+  for (const auto& [item, formClass] : entries) {
+    QAction* a = frmMain.Item(QLatin1String(item));
+    QVERIFY2(a && a->isEnabled(), item);
+    modal.answers << record;
+    a->trigger();
+    expected << QLatin1String(formClass);
+  }
+  for (const char* tool : {"tbProjectIssue", "tbProjectReturn", "tbProjectIn"}) {
+    QToolButton* b = frmMain.ToolButton(QLatin1String(tool));
+    QVERIFY2(b && b->isEnabled(), tool);
+    modal.answers << record;
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  expected << QStringLiteral("TfrmProjectIssue") << QStringLiteral("TfrmProjectReturn") << QStringLiteral("TfrmProjectIn");
+  QCOMPARE(opened, expected);
+  QCOMPARE(FMsgs->Texts(QStringLiteral("warning")), QStringList());
+
+  // an operator without the right to open the transfer is refused, and no window opens
+  A->ExecSQL(QStringLiteral("delete from PV_RolePrivilege where PrivilegeId in (select PrivilegeId from PV_Privilege where FormId in "
+                            "(select FormId from PV_Form where FormCode='TfrmMatTransfer'))"));
+  frmMain.Item(QStringLiteral("N16"))->trigger();
+  QCOMPARE(FMsgs->Texts(QStringLiteral("warning")), QStringList{QStringLiteral("对不起,你没有操作“打开”功能的权限!")});
+  QCOMPARE(opened.size(), expected.size());
+  QCOMPARE(modal.unexpected, QStringList());
 }
 
 void KindWindows::transferMovesBetweenStores() {

@@ -28,6 +28,7 @@ private Q_SLOTS:
   void cleanup();
   void walk_data();
   void walk();
+  void transferRowsDrawOnTheirOwnStores();
 
 private:
   // Every MStock row against the movements; empty when they agree.
@@ -173,6 +174,44 @@ void EveryBillKind::walk() {
   QCOMPARE(StockMismatches(), QString());
   QCOMPARE(StockOnHand(*A, 1, 1, 0), 20.0);
   QCOMPARE(StockOnHand(*A, 2, 1, 0), 0.0);
+}
+
+void EveryBillKind::transferRowsDrawOnTheirOwnStores() {
+  const TBillKind& kind = BillKind(QStringLiteral("TfrmMatTransfer"));
+  auto row = [](TBillDocument& d, int store, double amount) {
+    TMemTable* t = d.Detail();
+    t->Append();
+    t->SetFieldValue(QStringLiteral("MaterialId"), 1);
+    t->SetFieldValue(QStringLiteral("StoreId"), store);
+    t->SetFieldValue(QStringLiteral("Amount"), amount);
+    t->Post();
+  };
+  // 20 in store 1; 6 of them go to store 2 first
+  std::unique_ptr<TBillDocument> first(CreateBillDocument(kind));
+  first->InitBill(QStringLiteral("一号库"));
+  first->Header.ToStoreName = QStringLiteral("二号库");
+  row(*first, 1, 6);
+  first->Save();
+  // rows of both stores, all arriving in store 1: each row leaves its own store
+  std::unique_ptr<TBillDocument> back(CreateBillDocument(kind));
+  back->InitBill(QStringLiteral("一号库"));
+  back->Header.ToStoreName = QStringLiteral("一号库");
+  row(*back, 2, 4);
+  row(*back, 1, 3);  // out of and into the same store: no change
+  back->Save();
+  QCOMPARE(StockOnHand(*A, 1, 1, 0), 18.0);
+  QCOMPARE(StockOnHand(*A, 2, 1, 0), 2.0);
+  QCOMPARE(StoredRows(*A, back->Header.BillId), QStringLiteral("311H2:4,311S1:4,311H1:3,311S1:3"));
+  QCOMPARE(StockMismatches(), QString());
+  // more than store 2 holds is refused, and nothing changes
+  std::unique_ptr<TBillDocument> tooMuch(CreateBillDocument(kind));
+  tooMuch->InitBill(QStringLiteral("二号库"));
+  tooMuch->Header.ToStoreName = QStringLiteral("一号库");
+  row(*tooMuch, 2, 3);
+  QVERIFY_THROWS_EXCEPTION(EKorvathError, tooMuch->Save());
+  QVERIFY(tooMuch->IsNew());
+  QCOMPARE(StockOnHand(*A, 2, 1, 0), 2.0);
+  QCOMPARE(A->RecordCount(QStringLiteral("select * from MDocument")), 3);
 }
 
 QTEST_MAIN(EveryBillKind)

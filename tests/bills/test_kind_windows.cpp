@@ -128,6 +128,10 @@ void KindWindows::transferMovesBetweenStores() {
     billId = w.FBillId;
     QVERIFY(billId > 0);
     QCOMPARE(w.dbedtBillCode->text(), QStringLiteral("DC%1").arg(billId, 8, 10, QLatin1Char('0')));
+    // printed without a template of its own: the receiving store beside the source store
+    w.PreparePrintReport();
+    QCOMPARE(w.frxReport1.FindText(QStringLiteral("meFromStoreName"))->Text, QStringLiteral("二号库"));
+    QCOMPARE(w.frxReport1.FindText(QStringLiteral("meStoreName"))->Text, QStringLiteral("一号库"));
     Snapshot(w, QStringLiteral("transfer"), true);
     w.close();
   }
@@ -339,6 +343,21 @@ void KindWindows::partyBills() {
                      .arg(int(kind.MovementId))
                      .arg(kind.DebitCredit)),
            1);
+  // the print-out: the party in the kind's memo, the total as "#.00" where the kind prints one
+  w->PreparePrintReport();
+  TPrintObject* partyMemo = w->frxReport1.FindText(kind.PartyMemo);
+  QVERIFY2(partyMemo, qPrintable(kind.PartyMemo));
+  QCOMPARE(partyMemo->Text, party);
+  QCOMPARE(w->frxReport1.FindText(QStringLiteral("meStoreName"))->Text, QStringLiteral("一号库"));
+  const TPrintObject* total = w->frxReport1.FindText(QStringLiteral("meTotal"));
+  const TPrintObject* great = w->frxReport1.FindText(QStringLiteral("meTotalGreat"));
+  if (kind.TotalFormat == TBillTotalFormat::Fixed2) {
+    QVERIFY(total && great);
+    QCOMPARE(total->Text, QStringLiteral("48.00"));  // 12 at the standard cost 4
+    QCOMPARE(great->Text, QStringLiteral("肆拾捌元整"));
+  } else {
+    QVERIFY(!total || total->Text.isEmpty());
+  }
   if (formClass == QLatin1String("TfrmProjectIssue")) Snapshot(*w, QStringLiteral("projectissue"), true);
   w->close();
 

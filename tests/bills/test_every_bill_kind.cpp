@@ -155,6 +155,7 @@ void EveryBillKind::walk() {
   QCOMPARE(loaded->Header.EmployeeName, kind.HasEmployee ? QStringLiteral("张三") : QString());
   if (!kind.AllowedMovements.isEmpty()) QCOMPARE(loaded->Header.MovementName, movement);
   QVERIFY(!loaded->Modified());
+  QCOMPARE(StockMismatches(), QString());
 
   // edit and save again: the old rows are reversed, the new ones posted once
   loaded->Detail()->SetRecNo(0);

@@ -1,6 +1,7 @@
 #include "BillDocument.h"
 
 #include "BillRows.h"
+#include "KindDocuments.h"
 #include "KorvathApp.h"
 #include "KorvathError.h"
 #include "KorvathLookup.h"
@@ -50,6 +51,7 @@ void MakeBillDetailTable(TMemTable& table) {
 TBillDocument* CreateBillDocument(const TBillKind& kind, QObject* parent) {
   if (kind.MakeDocument)
     if (TBillDocument* d = kind.MakeDocument(kind, parent)) return d;
+  if (TBillDocument* d = MakeKindDocument(kind, parent)) return d;
   return new TBillDocument(kind, parent);
 }
 
@@ -120,6 +122,8 @@ void TBillDocument::PostStock(TDBAgent& a) { PostDetailStock(a, FDetail, FKind.O
 
 bool TBillDocument::KeepLoadedRow(const QSqlRecord&) { return true; }
 
+void TBillDocument::LoadedRow(int) {}
+
 bool TBillDocument::LoadData(int billId) {
   TDBAgent& a = Agent();
   const QList<QSqlRecord> heads =
@@ -156,6 +160,7 @@ bool TBillDocument::LoadData(int billId) {
       FDetail.Append();
       const int row = FDetail.RecNo();
       for (int c = 0; c < kStoredColumns + materialColumns; ++c) FDetail.SetValue(row, c, rec.value(c));
+      LoadedRow(row);
       FDetail.Post();
     }
     // calculated columns, as row entry computes them

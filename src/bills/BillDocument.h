@@ -102,6 +102,8 @@ protected:
   // Whether a stored row becomes a grid row on load (default: every row); it sees every
   // stored row, so it may also take header values from the rows it leaves out.
   virtual bool KeepLoadedRow(const QSqlRecord& row);
+  // Adjusts a grid row just copied from its stored row (default: nothing).
+  virtual void LoadedRow(int gridRow);
 
   // values resolved by the save, for the seams
   int Movement() const { return FMovement; }

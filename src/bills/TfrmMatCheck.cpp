@@ -1,0 +1,6 @@
+#include "TfrmMatCheck.h"
+
+void TfrmMatCheck::OpenMatCheckBill(int billId) {
+  TfrmMatCheck form;
+  OpenBill(&form, billId);
+}

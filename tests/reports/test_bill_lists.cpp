@@ -93,8 +93,11 @@ void TestBillLists::init() {
 void TestBillLists::cleanup() {
   SetFormHost({});
   // bill windows that 新增 opened stay open for the next 新增
+  // (deleting one may take others with it)
+  QList<QPointer<QWidget>> bills;
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (qobject_cast<TfrmBaseBill*>(w)) delete w;
+    if (qobject_cast<TfrmBaseBill*>(w)) bills << w;
+  for (const QPointer<QWidget>& w : bills) delete w.data();
   FinishSchemaTest();
 }
 

@@ -10,8 +10,11 @@
 #include "TPrintSet.h"
 #include "TfrmBaseBill.h"
 #include "TfrmBasePrintSet.h"
+#include "TGridLayout.h"
+#include "TMainEntries.h"
 
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -33,6 +36,8 @@ private Q_SLOTS:
   void printsTheCurrentBill();
   void configuredTemplateGone_data();
   void configuredTemplateGone();
+  void layoutsShowTheirColumns_data();
+  void layoutsShowTheirColumns();
 
 private:
   TfrmBillListReport* Open(TfrmMain& w, const QString& item) { return qobject_cast<TfrmBillListReport*>(OpenReport(w, item)); }
@@ -379,6 +384,56 @@ void TestBillLists::configuredTemplateGone() {
   FMsgs->Clear();
   r->tbPrintSetting->trigger();
   QCOMPARE(FModal, QStringList{QStringLiteral("TfrmPrintSet ") + formClass});
+}
+
+void TestBillLists::layoutsShowTheirColumns_data() {
+  QTest::addColumn<QString>("formClass");
+  for (const QList<TReportDesc>* descs : {&BillListDescs(), &StockReportDescs()})
+    for (const TReportDesc& d : *descs) QTest::newRow(qPrintable(d.FormClass)) << d.FormClass;
+}
+
+void TestBillLists::layoutsShowTheirColumns() {
+  QFETCH(QString, formClass);
+  // the layout files shipped beside the program
+  CopyTestResources(FDb->Folder(), {QStringLiteral("GridFormat")});
+  QList<TGridColumn> layout;
+  QVERIFY(ReadGridLayout(GridLayoutFile(formClass, QStringLiteral("dbgMain")), layout));
+  QString item;
+  for (const TMainEntry& e : MainEntries())
+    if (e.FormClass == formClass) item = e.ObjectName;
+  QVERIFY(!item.isEmpty());
+  TfrmMain w;
+  w.resize(1280, 760);
+  w.show();
+  TfrmBaseKVReport* r = OpenReport(w, item);
+  QVERIFY(r);
+  QVERIFY(r->FList->RowCount() > 0);
+  // every column names a field of the report's view, and the grid shows the visible ones
+  // with their titles, in order (the cost column of the other costing method hidden)
+  const QString hiddenCost = App->FEnableAverageCost ? QStringLiteral("StandardCost") : QStringLiteral("AverageCost");
+  QStringList expected;
+  for (const TGridColumn& c : layout) {
+    QVERIFY2(r->FList->HasField(c.FieldName), qPrintable(c.FieldName));
+    QVERIFY2(!c.Title.isEmpty(), qPrintable(c.FieldName));
+    if (c.Visible && c.FieldName != hiddenCost) expected << c.Title;
+  }
+  QStringList shown;
+  QHeaderView* header = r->dbgMain->horizontalHeader();
+  for (int v = 0; v < header->count(); ++v)
+    if (!header->isSectionHidden(header->logicalIndex(v)))
+      shown << r->dbgMain->model()->headerData(header->logicalIndex(v), Qt::Horizontal, Qt::DisplayRole).toString();
+  QCOMPARE(shown, expected);
+  QVERIFY2(FMsgs->records.isEmpty(), qPrintable(FMsgs->Last()));
+  // KORVATH_SHOT_DIR: a picture of each window (the stock on hand with a store chosen)
+  const QString shots = qEnvironmentVariable("KORVATH_SHOT_DIR");
+  if (!shots.isEmpty()) {
+    if (formClass == QStringLiteral("TfrmInventoryReport"))
+      ClickNode(r->tvBase, TreeNode(r->tvBase, QStringLiteral("仓库"), QStringLiteral("二号库")));
+    if (r->tvBase->topLevelItemCount() > 0) r->tvBase->expandAll();
+    r->FList->SetCurrentRow(0);
+    QCoreApplication::processEvents();
+    w.grab().save(shots + QLatin1Char('/') + formClass + QStringLiteral(".png"));
+  }
 }
 
 QTEST_MAIN(TestBillLists)

@@ -23,7 +23,7 @@ TBillFormLookup& Lookup() {
 
 const TReportDesc& ListRow(const char* formClass) { return *FindReportDesc(QLatin1String(formClass)); }
 
-// The lines of one bill among the list's rows, in the list's order.
+// The lines of one bill among the list's rows as shown (after sorting), in that order.
 class TBillLinesModel : public QSortFilterProxyModel {
 public:
   explicit TBillLinesModel(QObject* parent) : QSortFilterProxyModel(parent) {}
@@ -103,10 +103,13 @@ void TfrmBillListReport::tbPrintClick() {
   const int current = FList->CurrentRow();
   // the bill's lines that the list holds now, in its order
   TGridSortModel* sorted = FList->SortModel();
-  QList<int> lines;
+  QList<int> shown, lines;  // rows of the list as shown, and the same rows as read
   for (int row = 0; row < FList->RowCount(); ++row)
-    if (FList->Value(row, QStringLiteral("BillId")).toInt() == billId) lines << sorted->mapToSource(sorted->index(row, 0)).row();
-  static_cast<TBillLinesModel*>(FPrintLines)->SetLines(lines);
+    if (FList->Value(row, QStringLiteral("BillId")).toInt() == billId) {
+      shown << row;
+      lines << sorted->mapToSource(sorted->index(row, 0)).row();
+    }
+  static_cast<TBillLinesModel*>(FPrintLines)->SetLines(shown);
   frxReport1.SetDataSource(FPrintLines);
   try {
     PreparePrint(lines);

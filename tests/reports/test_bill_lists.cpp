@@ -320,6 +320,20 @@ void TestBillLists::printsTheCurrentBill() {
     TypeText(r->ledtMaterial, narrow);
     QTest::keyClick(r->ledtMaterial, Qt::Key_Return);
   }
+  // sorted by a title click (bill code, descending): the print follows the list's rows
+  QHeaderView* header = r->dbgMain->horizontalHeader();
+  const int codeColumn = r->FList->GridColumn(QStringLiteral("BillCode"));
+  QVERIFY(codeColumn >= 0);
+  auto sortedDiffers = [&] {
+    for (int i = 0; i < r->FList->RowCount(); ++i)
+      if (r->FList->SortModel()->mapToSource(r->FList->SortModel()->index(i, 0)).row() != i) return true;
+    return false;
+  };
+  // one of the two directions differs from the statement's own order
+  for (int click = 0; click < 2 && !sortedDiffers(); ++click)
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(codeColumn) + 5, 5));
+  if (r->FList->RowCount() > 1 && r->FList->Value(0, QStringLiteral("BillCode")) != r->FList->Value(r->FList->RowCount() - 1, QStringLiteral("BillCode")))
+    QVERIFY(sortedDiffers());
   const int rows = r->FList->RowCount();
   const int row = RowOf(r, billCode);
   QVERIFY(row >= 0);
@@ -338,6 +352,9 @@ void TestBillLists::printsTheCurrentBill() {
   int lines = 0;
   for (int i = 0; i < r->FList->RowCount(); ++i) lines += r->FList->Value(i, QStringLiteral("BillCode")).toString() == billCode;
   QCOMPARE(r->PrintLines()->rowCount(), lines);
+  const int printedCode = r->FList->Rows()->FieldIndex(QStringLiteral("BillCode"));
+  for (int i = 0; i < lines; ++i)
+    QCOMPARE(r->PrintLines()->index(i, printedCode).data(Qt::EditRole).toString(), billCode);
   QStringList pageTexts;
   for (const TPrintedPage& page : r->frxReport1.Prepare().Pages) pageTexts << page.Texts();
   for (const QString& m : printed) QVERIFY2(pageTexts.contains(m), qPrintable(m));

@@ -3,7 +3,9 @@
 #include "BillDocument.h"
 #include "BillKinds.h"
 #include "KorvathError.h"
+#include "KorvathApp.h"
 #include "TDBAgent.h"
+#include "TPrintFormat.h"
 #include "TSqlDialect.h"
 
 #include <QHash>
@@ -53,9 +55,60 @@ const QList<TReportDesc>& StockReportDescs() {
   return descs;
 }
 
+const QList<TReportDesc>& BillListDescs() {
+  static const QList<TReportDesc> descs = [] {
+    const QString stores = QStringLiteral("仓库"), types = QStringLiteral("物料类型");
+    auto list = [&](const char* formClass, const char* caption, const char* select, const char* fixed, bool dated, const char* order,
+                    QStringList roots, const char* billClass) {
+      TReportDesc d = Report(formClass, caption, select, fixed, "", dated, order, roots);
+      d.HideEditButtons = false;
+      d.BillList = true;
+      d.BillFormClass = QString::fromUtf8(billClass);
+      return d;
+    };
+    auto print = [](const char* billClass, const char* title, const char* memo, const char* field, const char* dateFormat,
+                    TBillTotalFormat total) {
+      TBillListPrint p;
+      p.FormClass = QString::fromUtf8(billClass);
+      p.Title = QString::fromUtf8(title);
+      p.PartyMemo = QString::fromUtf8(memo);
+      p.PartyField = QString::fromUtf8(field);
+      p.DateFormat = QString::fromUtf8(dateFormat);
+      p.Total = total;
+      return p;
+    };
+    QList<TReportDesc> l;
+    TReportDesc in = list("TfrmMatInReport", "进仓报表", "SELECT * from vwMIn", "", true, "", {stores, types}, "TfrmMatIn");
+    in.Print = print("TfrmMatIn", "进仓单", "meVendorName", "VendorName", "", TBillTotalFormat::Money);
+    l << in;
+    TReportDesc out = list("TfrmMatOutReport", "出仓报表", "SELECT * from vwMOut", "", true, "", {stores, types}, "TfrmMatOut");
+    out.Print = print("TfrmMatOut", "出仓单", "meClientName", "ClientName", "yyyy年MM月dd", TBillTotalFormat::Money);
+    l << out;
+    TReportDesc issue = list("TfrmProjectIssueReport", "工程发料表", "SELECT * from vwMProject", "Where MovementId = 261 and ProjectId is not Null",
+                             true, "", {stores, types}, "TfrmProjectIssue");
+    issue.Print = print("TfrmProjectIssue", "", "meProjectName", "ProjectName", "yyyy-MM-dd", TBillTotalFormat::Fixed2);
+    l << issue;
+    TReportDesc ret = list("TfrmProjectReturnReport", "工程退料表", "SELECT * from vwMProject", "Where MovementId = 262 and ProjectId is not Null",
+                           true, "", {stores, types}, "TfrmProjectReturn");
+    ret.Print = print("TfrmProjectReturn", "", "meProjectName", "ProjectName", "yyyy-MM-dd", TBillTotalFormat::Fixed2);
+    l << ret;
+    TReportDesc projIn = list("TfrmProjectInReport", "工程入库表", "SELECT * from vwMProject", "Where MovementId = 101 and ProjectId is not Null",
+                              true, "", {stores, types}, "TfrmProjectIn");
+    projIn.Print = print("TfrmProjectIn", "", "meProjectName", "ProjectName", "yyyy-MM-dd", TBillTotalFormat::None);
+    l << projIn;
+    l << list("TfrmMatTransferReport", "调仓报表", "SELECT * from vwMTransfer", "", false, "order by vwMTransfer.MaterialId",
+              {QStringLiteral("调入仓库"), QStringLiteral("调出仓库"), types}, "TfrmMatTransfer");
+    l << list("TfrmMatCheckReport", "盘点报表", "SELECT * from vwMCheck", "", false, " order by vwMCheck.MaterialId", {stores, types},
+              "TfrmMatCheck");
+    return l;
+  }();
+  return descs;
+}
+
 const TReportDesc* FindReportDesc(const QString& formClass) {
-  for (const TReportDesc& d : StockReportDescs())
-    if (d.FormClass == formClass) return &d;
+  for (const QList<TReportDesc>* descs : {&StockReportDescs(), &BillListDescs()})
+    for (const TReportDesc& d : *descs)
+      if (d.FormClass == formClass) return &d;
   return nullptr;
 }
 
@@ -176,4 +229,56 @@ void DeleteListBill(const QString& billKindClass, int billId) {
   std::unique_ptr<TBillDocument> doc(CreateBillDocument(BillKind(billKindClass)));
   if (!doc->LoadData(billId)) return;  // deleted meanwhile: nothing to do
   doc->Delete();
+}
+
+namespace {
+QDateTime DateTimeValue(const QVariant& v) {
+  if (v.isNull() || !v.isValid()) return {};
+  if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime();
+  if (v.metaType().id() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+  return StrToDateTime(v.toString());
+}
+
+// "#.00": two decimals, no thousands separators, no "0" before the point
+QString FixedTwoDecimals(const TCurrency& v) {
+  QString t = v.ToString(2);
+  if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
+  else if (t.startsWith(QLatin1String("-0."))) t.remove(1, 1);
+  return t;
+}
+}  // namespace
+
+QList<QPair<QString, QString>> BillListPrintTexts(const TBillListPrint& print, const TListRowsModel& rows, const QList<int>& lines,
+                                                  const QString& firm) {
+  QList<QPair<QString, QString>> texts;
+  if (lines.isEmpty()) return texts;
+  const int first = lines.first();
+  auto text = [&](const char* field) {
+    const QVariant v = rows.Value(first, QLatin1String(field));
+    return v.isNull() ? QString() : v.toString();
+  };
+  if (!print.Title.isEmpty()) texts.append({QStringLiteral("meTitle"), QStringLiteral(" ") + firm + print.Title + QStringLiteral(" ")});
+  const QDateTime billDate = DateTimeValue(rows.Value(first, QStringLiteral("BillDate")));
+  texts.append({QStringLiteral("meBillDate"), !billDate.isValid()           ? QString()
+                                              : print.DateFormat.isEmpty() ? DateTimeToStr(billDate)
+                                                                           : billDate.date().toString(print.DateFormat)});
+  texts.append({QStringLiteral("meBillCode"), text("BillCode")});
+  if (!print.PartyMemo.isEmpty()) {
+    const QVariant party = rows.Value(first, print.PartyField);
+    texts.append({print.PartyMemo, party.isNull() ? QString() : party.toString()});
+  }
+  texts.append({QStringLiteral("meStoreName"), text("StoreName")});
+  if (print.Total != TBillTotalFormat::None) {
+    // the lines the list holds, to the cent of the database's four places
+    TCurrency total;
+    for (int row : lines) total += TCurrency::FromVariant(rows.Value(row, QStringLiteral("MoneySubtotal")));
+    texts.append({QStringLiteral("meTotal"), print.Total == TBillTotalFormat::Money ? FormatMoney(total) : FixedTwoDecimals(total)});
+    texts.append({QStringLiteral("meTotalGreat"), MoneyToChinese(true, total)});
+  }
+  texts.append({QStringLiteral("meOperator"), text("OperatorName")});
+  const QDateTime created = DateTimeValue(rows.Value(first, QStringLiteral("CreateDate")));
+  texts.append({QStringLiteral("meCreateDate"), created.isValid() ? DateTimeToStr(created) : QString()});
+  const QVariant remark = rows.Value(first, QStringLiteral("MainRemark"));
+  if (!remark.isNull() && remark.isValid()) texts.append({QStringLiteral("meMainRemark"), remark.toString()});
+  return texts;
 }

@@ -3,6 +3,7 @@
 // (class name, caption, query, conditions, left pane, buttons), the composition of its
 // condition, the filters of its left pane, the calculated columns of the stock reports
 // and the deletion of a bill from a bill list.
+#include "BillKinds.h"
 #include "QXUtils.h"
 #include "TListRows.h"
 
@@ -15,6 +16,17 @@ class TDBAgent;
 class TSqlDialect;
 
 enum class TReportLeftList { Materials, Projects };
+
+// How 打印 of a bill list prints the current bill through the template of its kind;
+// empty BillFormClass in TReportDesc::Print: the list print-out of the grid.
+struct TBillListPrint {
+  QString FormClass;   // PrintSet.ini section and default template; empty: the list print-out
+  QString Title;       // meTitle: " " + firm + Title + " "; empty: not filled
+  QString PartyMemo;   // text object of the partner ("meVendorName")
+  QString PartyField;  // its column in the list ("VendorName")
+  QString DateFormat;  // meBillDate; empty: the date text, with the time unless midnight
+  TBillTotalFormat Total = TBillTotalFormat::None;  // meTotal and meTotalGreat
+};
 
 struct TReportDesc {
   QString FormClass;      // PV_Form code, GridFormat folder, PrintSet.ini section
@@ -30,11 +42,15 @@ struct TReportDesc {
   bool CostTotal = false;       // status bar with the cost total as well (four panels)
   bool StatusBarHidden = false;
   bool BillList = false;        // 新增/修改/删除 work on the bills of its rows
+  QString BillFormClass;        // bill lists: the bill window 新增 and 修改 open, and whose bills 删除 clears
+  TBillListPrint Print;         // bill lists that print the current bill
 };
 
 // The stock reports, one row each.
 const QList<TReportDesc>& StockReportDescs();
-// nullptr when no report has that class.
+// The seven bill lists, one row each.
+const QList<TReportDesc>& BillListDescs();
+// nullptr when no report or bill list has that class.
 const TReportDesc* FindReportDesc(const QString& formClass);
 
 // The condition of one load: the fixed condition, the user filter (or the default filter
@@ -63,3 +79,10 @@ QList<TListCalcField> StockReportCalcFields(TDBAgent* agent, bool averageCost);
 // window of its kind does: one transaction under the stock lock; a posted bill is
 // refused with the kind's message ("已记账不能删除") and nothing changes.
 void DeleteListBill(const QString& billKindClass, int billId);
+
+// The texts a bill list puts into the template's objects for one bill: `rows` are the
+// bill's lines as the list holds them (only those that passed its conditions), the first
+// gives the header values; meTotal is the sum of their MoneySubtotal. Pairs of object
+// name and text; meMainRemark only when the bill has a remark.
+QList<QPair<QString, QString>> BillListPrintTexts(const TBillListPrint& print, const TListRowsModel& rows, const QList<int>& lines,
+                                                  const QString& firm);

@@ -198,7 +198,7 @@ void TfrmBaseReport::tbPrintClick() {
 
 void TfrmBaseReport::tbPrintSettingClick() {
   frxReport1.SetDataSource(dbgMain->model());
-  TfrmPrintSet dialog(QString(), &frxReport1, this);
+  TfrmPrintSet dialog(FDesc.Print.FormClass, &frxReport1, this);
   if (FormHost().runModal) FormHost().runModal(&dialog);
   else dialog.exec();
 }
@@ -311,7 +311,7 @@ TTreeUtils* TfrmBaseKVReport::LoadTreeRoot(const QString& caption, const QString
 void TfrmBaseKVReport::InitTreeView() {
   TDBAgent* agent = CurrentAgent();
   for (const QString& root : FDesc.TreeRoots) {
-    if (root == QStringLiteral("仓库")) {
+    if (root == QStringLiteral("仓库") || root == QStringLiteral("调入仓库") || root == QStringLiteral("调出仓库")) {
       LoadTreeRoot(root, QStringLiteral("MStore"), QStringLiteral("StoreId"), QStringLiteral("StoreName"));
     } else if (root == QStringLiteral("物料类型")) {
       LoadTreeRoot(root, QStringLiteral("MPType"), QStringLiteral("TypeId"), QStringLiteral("TypeName"));

@@ -54,7 +54,8 @@ public:
   // The list into a workbook the user names (numbers as numbers, dates as dates).
   QString tbExcelClick();
   void tbFormatClick();
-  void tbPrintClick();
+  virtual void tbPrintClick();
+  // The template dialog for the bill kind the report prints (none for the other reports).
   void tbPrintSettingClick();
 
   QWidget* plClient = nullptr;

@@ -3,6 +3,7 @@
 #include "TMainEntries.h"
 
 #include "BillKinds.h"
+#include "BillLists.h"
 #include "BillWindows.h"
 #include "LaunchConfig.h"
 #include "StockReports.h"
@@ -29,4 +30,7 @@ void RegisterShellForms() {
   RegisterForm<TfrmRightsManager>();
   // the stock reports (查询报表)
   for (const auto& [name, window] : StockReportWindows()) RegisterForm(name, window);
+  // the bill lists open bill windows by class name through this registry
+  for (const auto& [name, window] : BillListWindows()) RegisterForm(name, window);
+  SetBillFormLookup([](const QString& formClass) { return FormFactory(formClass); });
 }

@@ -4,6 +4,7 @@
 
 #include "BillKinds.h"
 #include "BillWindows.h"
+#include "FinanceReports.h"
 #include "LaunchConfig.h"
 #include "StockReports.h"
 #include "TfrmBaseTreeViewEditor.h"
@@ -29,4 +30,6 @@ void RegisterShellForms() {
   RegisterForm<TfrmRightsManager>();
   // the stock reports (查询报表)
   for (const auto& [name, window] : StockReportWindows()) RegisterForm(name, window);
+  // finance: the payable, receivable, payment and receipt lists and the two bills
+  for (const auto& [name, window] : FinanceWindows()) RegisterForm(name, window);
 }

@@ -61,15 +61,10 @@ void TfrmFinanceReport::LoadDetail() {
 }
 
 void TfrmFinanceReport::OpenBillWindow(int billId) {
-  const bool pay = FFinance.Side == &PaySide();
-  if (billId <= 0) {
-    const char* cls = pay ? "TfrmPay" : "TfrmReceive";
-    ShowFormImpl(cls, [pay]() -> QWidget* { return pay ? new TfrmPay() : static_cast<QWidget*>(new TfrmReceive()); }, false, false, true);
-  } else if (pay) {
-    TfrmPay::OpenBill(billId);
-  } else {
-    TfrmReceive::OpenBill(billId);
-  }
+  // the bill window is modal and frees itself when closed, so a new one each time is the
+  // one instance there is; 0 opens an empty bill
+  if (FFinance.Side == &PaySide()) TfrmPay::OpenBill(billId);
+  else TfrmReceive::OpenBill(billId);
 }
 
 void TfrmFinanceReport::tbNewClick() {

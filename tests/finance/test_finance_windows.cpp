@@ -32,6 +32,8 @@ private Q_SLOTS:
   void payablesListWithDetail();
   void paymentListOpensAndDeletes();
   void receivableWithOnlyEmptyLinesIsDeleted();
+  void financeMenuOpensTheLists_data();
+  void financeMenuOpensTheLists();
 
 private:
   // The text of a cell of the allocation grid.
@@ -362,6 +364,38 @@ void TestFinanceWindows::receivableWithOnlyEmptyLinesIsDeleted() {
   QCOMPARE(FMsgs->Last(), QStringLiteral("已收款不删除单据！"));
   QCOMPARE(TFinanceFixture::Count(*A, QStringLiteral("select count(*) from FReceivable where BillId=%1").arg(r1)), 1);
   QCOMPARE(TFinanceFixture::InvariantFault(*A, ReceiveSide()), QString());
+}
+
+void TestFinanceWindows::financeMenuOpensTheLists_data() {
+  QTest::addColumn<QString>("item");
+  QTest::addColumn<QString>("formClass");
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<bool>("details");
+  QTest::newRow("应付账款") << "miPayable" << "TfrmPayableReport" << "应付账款" << true;
+  QTest::newRow("供应商付款") << "miPay" << "TfrmPayReport" << "付款报表" << false;
+  QTest::newRow("应收账款") << "miReceivable" << "TfrmReceivableReport" << "应收账款" << true;
+  QTest::newRow("客户收款") << "miReceive" << "TfrmReceiveReport" << "收款报表" << false;
+}
+
+void TestFinanceWindows::financeMenuOpensTheLists() {
+  QFETCH(QString, item);
+  QFETCH(QString, formClass);
+  QFETCH(QString, caption);
+  QFETCH(bool, details);
+  TFinanceFixture::Item(*A, ReceiveSide(), F.client, lastDay, QStringLiteral("10"), QStringLiteral("CC0001"));
+  TFinanceFixture::Item(*A, PaySide(), F.vendor, lastDay, QStringLiteral("10"), QStringLiteral("JC0001"));
+  TfrmMain main;
+  main.show();
+  TfrmFinanceReport* r = OpenList(main, item.toLatin1().constData());
+  QVERIFY(r);
+  QCOMPARE(QString::fromLatin1(r->metaObject()->className()), formClass);
+  QCOMPARE(r->windowTitle(), caption);
+  QVERIFY(main.MDIClient->activeSubWindow()->isMaximized());
+  QCOMPARE(r->dbgDetail != nullptr, details);
+  QCOMPARE(r->FList->RowCount(), details ? 1 : 0);
+  // the status bar shows only its caption
+  QCOMPARE(r->sbMoneyTotal->text(), QString());
+  QVERIFY2(FMsgs->records.isEmpty(), qPrintable(FMsgs->Last()));
 }
 
 QTEST_MAIN(TestFinanceWindows)

@@ -29,6 +29,7 @@ private Q_SLOTS:
   void paymentFromPickerToDelete();
   void refusedSaveKeepsTheWindow();
   void receiptWindowKeepsEveryLine();
+  void enterKeys();
   void payablesListWithDetail();
   void paymentListOpensAndDeletes();
   void receivableWithOnlyEmptyLinesIsDeleted();
@@ -216,6 +217,30 @@ void TestFinanceWindows::receiptWindowKeepsEveryLine() {
   Click(&w, "tbNewBill");
   QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("edtClient"))->text(), QString());
   QCOMPARE(w.dbgDetail->model()->rowCount(), 0);
+}
+
+void TestFinanceWindows::enterKeys() {
+  TFinanceFixture::Item(*A, PaySide(), F.vendor, thisMonth, QStringLiteral("100"), QStringLiteral("JC0001"));
+  TfrmPay w;
+  w.show();
+  QApplication::setActiveWindow(&w);
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  auto* vendor = w.findChild<QLineEdit*>(QStringLiteral("edtVendor"));
+  auto* money = w.findChild<QLineEdit*>(QStringLiteral("dbedtPayMoney"));
+  // Enter in the empty vendor box opens the picker
+  FModal->answers << ChooseInSelector(QStringLiteral("VendorName"), F.vendorName);
+  vendor->setFocus();
+  QTest::keyClick(vendor, Qt::Key_Return);
+  QCOMPARE(vendor->text(), F.vendorName);
+  QVERIFY(FModal->answers.isEmpty());
+  // an empty amount keeps the focus; a typed one moves on to the summary
+  money->setFocus();
+  QTest::keyClick(money, Qt::Key_Return);
+  QCOMPARE(QApplication::focusWidget(), money);
+  TypeText(money, QStringLiteral("5"));
+  QTest::keyClick(money, Qt::Key_Return);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ebedtSummary));
+  QCOMPARE(GridText(w, 0, 5), QStringLiteral("5"));
 }
 
 void TestFinanceWindows::payablesListWithDetail() {

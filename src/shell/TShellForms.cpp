@@ -5,6 +5,7 @@
 #include "BillKinds.h"
 #include "BillLists.h"
 #include "BillWindows.h"
+#include "FinanceReports.h"
 #include "LaunchConfig.h"
 #include "StockReports.h"
 #include "TfrmBaseTreeViewEditor.h"
@@ -33,4 +34,6 @@ void RegisterShellForms() {
   // the bill lists open bill windows by class name through this registry
   for (const auto& [name, window] : BillListWindows()) RegisterForm(name, window);
   SetBillFormLookup([](const QString& formClass) { return FormFactory(formClass); });
+  // finance: the payable, receivable, payment and receipt lists and the two bills
+  for (const auto& [name, window] : FinanceWindows()) RegisterForm(name, window);
 }

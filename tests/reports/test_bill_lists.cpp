@@ -176,6 +176,11 @@ void TestBillLists::newAndEditOpenTheBillWindow_data() {
   QTest::addColumn<QString>("formClass");
   QTest::newRow("goods receipt list") << "N11" << "JC0001" << "TfrmMatIn";
   QTest::newRow("goods issue list") << "N12" << "CC0002" << "TfrmMatOut";
+  QTest::newRow("project issue list") << "miProjectIssueReport" << "GCFL0001" << "TfrmProjectIssue";
+  QTest::newRow("project return list") << "miProjectReturnReport" << "GCTL0001" << "TfrmProjectReturn";
+  QTest::newRow("project receipt list") << "miProjectInReport" << "GCRK0001" << "TfrmProjectIn";
+  QTest::newRow("transfer list") << "N18" << "DC0001" << "TfrmMatTransfer";
+  QTest::newRow("stock count list") << "N4" << "PD0001" << "TfrmMatCheck";
 }
 
 void TestBillLists::newAndEditOpenTheBillWindow() {

@@ -175,20 +175,20 @@ void TListRowsModel::SetColumns(const QSqlRecord& fields, std::vector<TListColum
 
 void TListRowsModel::Calculate() {
   if (FCalcFields.isEmpty()) return;
-  // every calculated field is there (NULL) before the first is computed, so that each
-  // finds the others by name; each is computed into a column of its own and then
-  // replaces that field: it reads the fields before it already computed
+  // every calculated field is there before the first is computed, so that each finds
+  // the others by name (a new field NULL); each is computed into a column of its own
+  // that then replaces the field: it reads the calculated fields before it computed
   QList<int> columns;
   for (const TListCalcField& calc : FCalcFields) {
     int column = FieldIndex(calc.name);
     if (column < 0) {
       FFields.append(QSqlField(calc.name, QMetaType(calc.type)));
-      FColumns.emplace_back();
+      FColumns.emplace_back().SetNulls(FRowCount, QMetaType(calc.type));
       column = FFields.count() - 1;
     } else {
+      // a field of the result keeps its values until its calculation is done
       FFields.replace(column, QSqlField(calc.name, QMetaType(calc.type)));
     }
-    FColumns[size_t(column)].SetNulls(FRowCount, QMetaType(calc.type));
     columns << column;
   }
   for (int k = 0; k < FCalcFields.size(); ++k) {

@@ -6,7 +6,7 @@
 #include <QSqlQuery>
 
 namespace {
-// A column shares its equal texts while it has at most this many distinct ones, or while
+// A text column keeps its distinct texts once while it has at most this many, or while
 // at most a quarter of its rows brought a text not seen before.
 constexpr qsizetype kFewTexts = 4096;
 
@@ -35,8 +35,7 @@ void TListColumn::SetNulls(qsizetype rows, const QMetaType& type) {
 }
 
 void TListColumn::Finish() {
-  FTexts = QSet<QString>();
-  FSharing = false;
+  FCodes = QHash<QString, quint32>();
 }
 
 void TListColumn::Start(const QMetaType& type) {
@@ -48,7 +47,7 @@ void TListColumn::Start(const QMetaType& type) {
     case QMetaType::LongLong: FStore = std::vector<qint64>(n); break;
     case QMetaType::Double: FStore = std::vector<double>(n); break;
     case QMetaType::Bool: FStore = std::vector<bool>(n); break;
-    case QMetaType::QString: FStore = std::vector<QString>(n); break;
+    case QMetaType::QString: FStore = std::vector<quint32>(n); break;
     case QMetaType::QDateTime: FStore = std::vector<QDateTime>(n); break;
     case QMetaType::QDate: FStore = std::vector<QDate>(n); break;
     default: FStore = std::vector<QVariant>(n, QVariant(FNullType)); break;
@@ -61,18 +60,47 @@ void TListColumn::ToVariants() {
   values.reserve(size_t(qMax(FReserve, FSize + 1)));
   for (qsizetype r = 0; r < FSize; ++r) values.push_back(Value(r));
   FStore = std::move(values);
+  FDistinct = QList<QString>();
   Finish();
 }
 
-const QString& TListColumn::Shared(const QString& text) {
-  auto it = FTexts.constFind(text);
-  if (it != FTexts.constEnd()) return *it;
-  if (FTexts.size() >= kFewTexts && FTexts.size() * 4 > FSize) {
-    // mostly different texts: sharing would cost more than it saves
-    Finish();
-    return text;
+void TListColumn::ToTexts() {
+  const auto& codes = std::get<std::vector<quint32>>(FStore);
+  std::vector<QString> texts;
+  texts.reserve(size_t(qMax(FReserve, FSize + 1)));
+  for (qsizetype r = 0; r < FSize; ++r)
+    texts.push_back(FNulls[size_t(r / 64)] >> (r % 64) & 1 ? QString() : FDistinct[codes[size_t(r)]]);
+  FStore = std::move(texts);
+  FDistinct = QList<QString>();
+  Finish();
+}
+
+void TListColumn::AppendText(const QString& text) {
+  // the row before is often the same bill, store or material: no look-up then
+  const bool previous = FSize > 0 && !(FNulls[size_t((FSize - 1) / 64)] >> ((FSize - 1) % 64) & 1);
+  if (auto* codes = std::get_if<std::vector<quint32>>(&FStore)) {
+    if (previous && FDistinct[codes->back()] == text) {
+      codes->push_back(codes->back());
+      return;
+    }
+    const auto it = FCodes.constFind(text);
+    if (it != FCodes.constEnd()) {
+      codes->push_back(it.value());
+      return;
+    }
+    if (FDistinct.size() < kFewTexts || FDistinct.size() * 4 <= FSize) {
+      const quint32 code = quint32(FDistinct.size());
+      FCodes.insert(text, code);
+      FDistinct.append(text);
+      codes->push_back(code);
+      return;
+    }
+    // mostly different texts: one string per row from here on
+    ToTexts();
   }
-  return *FTexts.insert(text);
+  auto& texts = std::get<std::vector<QString>>(FStore);
+  if (previous && texts.back() == text) texts.push_back(texts.back());
+  else texts.push_back(text);
 }
 
 void TListColumn::Append(const QVariant& value) {
@@ -117,15 +145,8 @@ void TListColumn::Append(const QVariant& value) {
     case 2: std::get<2>(FStore).push_back(*static_cast<const qint64*>(data)); break;
     case 3: std::get<3>(FStore).push_back(*static_cast<const double*>(data)); break;
     case 4: std::get<4>(FStore).push_back(*static_cast<const bool*>(data)); break;
-    case 5: {
-      auto& texts = std::get<5>(FStore);
-      const QString& text = *static_cast<const QString*>(data);
-      if (!texts.empty() && texts.back() == text && !(FNulls[size_t((FSize - 1) / 64)] >> ((FSize - 1) % 64) & 1))
-        texts.push_back(texts.back());
-      else
-        texts.push_back(FSharing ? Shared(text) : text);
-      break;
-    }
+    case 5:
+    case 9: AppendText(*static_cast<const QString*>(data)); break;
     case 6: std::get<6>(FStore).push_back(*static_cast<const QDateTime*>(data)); break;
     case 7: std::get<7>(FStore).push_back(*static_cast<const QDate*>(data)); break;
     case 8: std::get<8>(FStore).push_back(value); break;
@@ -147,6 +168,7 @@ QVariant TListColumn::Value(qsizetype row) const {
     case 5: return QVariant(std::get<5>(FStore)[r]);
     case 6: return QVariant(std::get<6>(FStore)[r]);
     case 7: return QVariant(std::get<7>(FStore)[r]);
+    case 9: return QVariant(FDistinct[std::get<9>(FStore)[r]]);
     default: return {};
   }
 }

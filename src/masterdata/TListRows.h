@@ -5,12 +5,13 @@
 //
 // The values are kept column by column, each column in the plain type its values came
 // in (whole numbers, doubles, texts, dates) with a bit per row for NULL; a column whose
-// values change type keeps them as they came. Equal texts of a column share one copy.
-// A million lines of a report stay a few hundred bytes each.
+// values change type keeps them as they came. A text column with few distinct texts
+// (store names, units, kinds) keeps each text once and a number per row. A million
+// lines of a report stay a few hundred bytes each.
 #include <QAbstractTableModel>
 #include <QDate>
 #include <QDateTime>
-#include <QSet>
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QSqlRecord>
@@ -48,10 +49,12 @@ public:
 
 private:
   using TStore = std::variant<std::monostate, std::vector<int>, std::vector<qint64>, std::vector<double>, std::vector<bool>,
-                              std::vector<QString>, std::vector<QDateTime>, std::vector<QDate>, std::vector<QVariant>>;
+                              std::vector<QString>, std::vector<QDateTime>, std::vector<QDate>, std::vector<QVariant>,
+                              std::vector<quint32>>;
   void Start(const QMetaType& type);
   void ToVariants();
-  const QString& Shared(const QString& text);
+  void AppendText(const QString& text);
+  void ToTexts();
 
   TStore FStore;            // monostate while every value so far was NULL
   QMetaType FType;          // the type of the non-NULL values (kept as typed values)
@@ -60,9 +63,10 @@ private:
   std::vector<quint64> FNulls;  // a bit per row
   qsizetype FSize = 0;
   qsizetype FReserve = 0;
-  // equal texts share one string while the column has few distinct texts
-  QSet<QString> FTexts;
-  bool FSharing = true;
+  // a text column starts as its distinct texts and their number for every row, and
+  // becomes one string per row when most rows bring a text not seen before
+  QList<QString> FDistinct;
+  QHash<QString, quint32> FCodes;  // only while appending
 };
 
 class TListRowsModel : public QAbstractTableModel {

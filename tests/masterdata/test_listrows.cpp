@@ -83,6 +83,7 @@ void TestListRows::columnGivesBackWhatCame_data() {
   QTest::newRow("a value without a type") << QVariantList{1.5, QVariant(), 2.5};
   // SQLite keeps any value in any column: a column may change its type on the way
   QTest::newRow("type changes after rows") << QVariantList{qint64(5), qint64(6), QStringLiteral("7"), 8.5, nullInt, nullText};
+  QTest::newRow("texts, then a number") << QVariantList{QStringLiteral("a"), nullText, QStringLiteral("b"), QStringLiteral("a"), 5, nullText};
   QTest::newRow("NULL types change") << QVariantList{nullInt, nullText, 3, nullInt};
   QTest::newRow("other types as they came") << QVariantList{QByteArray("\x01\x02"), Null(QMetaType::QByteArray), QTime(8, 30)};
 }

@@ -72,6 +72,9 @@ void BM_ReportLoad(benchmark::State& state, bool raw) {
   const QString sql = r->ComposedSQL();
   for (auto _ : state) {
     if (raw) {
+      state.PauseTiming();
+      ResetPeakMemory();
+      state.ResumeTiming();
       QSqlQuery q(gAgent->Connection());
       q.setForwardOnly(true);
       q.exec(sql);
@@ -80,6 +83,10 @@ void BM_ReportLoad(benchmark::State& state, bool raw) {
       while (q.next())
         for (int c = 0; c < columns; ++c) n += q.value(c).isNull() ? 0 : 1;
       benchmark::DoNotOptimize(n);
+      state.PauseTiming();
+      // what the process holds anyway while reading, for comparing the list's figure
+      std::printf("peak memory raw read 1M sqlite: %ld MB\n", PeakMemoryMB());
+      state.ResumeTiming();
     } else {
       ResetPeakMemory();
       r->LoadData();

@@ -104,27 +104,39 @@ void TDBAgent::Open(const QString& sql, bool showMsg, bool forwardOnly) {
 QList<QSqlRecord> TDBAgent::ReadRows(const QString& sql, bool showMsg, QSqlRecord* columns) { return ReadRows(sql, {}, showMsg, columns); }
 
 QList<QSqlRecord> TDBAgent::ReadRows(const QString& sql, const std::function<bool(qsizetype)>& progress, bool showMsg, QSqlRecord* columns) {
-  EnsureConnection(showMsg);
   QList<QSqlRecord> rows;
-  {
-    QSqlQuery q(FConnection);
-    q.setForwardOnly(true);
-    if (!q.exec(sql)) Fail(q.lastError(), sql, showMsg);
-    // every row shares the field descriptions of the first: only the values are its own
-    const QSqlRecord fields = q.record();
-    if (columns) {
-      *columns = fields;
-      columns->clearValues();
-    }
-    const int count = fields.count();
-    while (q.next()) {
-      QSqlRecord row = fields;
-      for (int i = 0; i < count; ++i) row.setValue(i, q.value(i));
-      rows.append(row);
-      if (progress && rows.size() % 1000 == 0 && !progress(rows.size())) throw EKorvathError(QStringLiteral("读取已取消"));
-    }
-  }
+  // every row shares the field descriptions of the first: only the values are its own
+  QSqlRecord fields;
+  int count = 0;
+  ForEachRow(
+      sql,
+      [&](const QSqlQuery& q) {
+        if (rows.isEmpty()) count = fields.count();
+        QSqlRecord row = fields;
+        for (int i = 0; i < count; ++i) row.setValue(i, q.value(i));
+        rows.append(row);
+      },
+      progress, showMsg, &fields);
+  if (columns) *columns = fields;
   return rows;
+}
+
+void TDBAgent::ForEachRow(const QString& sql, const std::function<void(const QSqlQuery&)>& row,
+                          const std::function<bool(qsizetype)>& progress, bool showMsg, QSqlRecord* columns) {
+  EnsureConnection(showMsg);
+  QSqlQuery q(FConnection);
+  q.setForwardOnly(true);
+  if (!q.exec(sql)) Fail(q.lastError(), sql, showMsg);
+  if (columns) {
+    *columns = q.record();
+    columns->clearValues();
+  }
+  qsizetype read = 0;
+  while (q.next()) {
+    row(q);
+    ++read;
+    if (progress && read % 1000 == 0 && !progress(read)) throw EKorvathError(QStringLiteral("读取已取消"));
+  }
 }
 
 bool TDBAgent::RecordExist(const QString& sql, bool showMsg) {

@@ -80,6 +80,13 @@ public:
   QList<QSqlRecord> ReadRows(const QString& sql, const std::function<bool(qsizetype)>& progress, bool showMsg = true,
                              QSqlRecord* columns = nullptr);
 
+  // Every row of a statement handed to `row` as it is read, on a forward-only query of
+  // its own that is closed afterwards; `row` reads the values of the current row from
+  // the query. *columns, when given, holds the statement's columns before the first row.
+  // progress and failures as ReadRows.
+  void ForEachRow(const QString& sql, const std::function<void(const QSqlQuery&)>& row,
+                  const std::function<bool(qsizetype)>& progress = {}, bool showMsg = true, QSqlRecord* columns = nullptr);
+
   QStringList GetFormGrant(const QString& formClass, int oprId);
 
   bool ExecSQL(const QString& sql, bool raiseException = true, bool showMsg = true);

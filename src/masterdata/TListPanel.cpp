@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 void ListGuard(const std::function<void()>& command) {
   try {
@@ -92,9 +93,10 @@ void TListPanel::Refresh() {
   const int row = CurrentRow();
   const QVariant key = FKeyField.isEmpty() ? QVariant() : Value(row, FKeyField);
   LoadSQL(FLastSQL.isEmpty() ? BuildSQL(FSQLText) : FLastSQL);
-  if (key.isValid() && !key.isNull()) {
+  const int keyColumn = FRows->FieldIndex(FKeyField);
+  if (key.isValid() && !key.isNull() && keyColumn >= 0) {
     for (int r = 0; r < RowCount(); ++r)
-      if (Value(r, FKeyField) == key) {
+      if (FSort->index(r, keyColumn).data(Qt::EditRole) == key) {
         SetCurrentRow(r);
         return;
       }
@@ -174,10 +176,15 @@ void TListPanel::SetCurrentRow(int row) {
 }
 
 QList<int> TListPanel::SelectedRows() const {
+  // by the ranges of the selection, not cell by cell: a whole list of a million lines
+  // selected stays one pass over its rows
   QList<int> rows;
-  for (const QModelIndex& i : FGrid->selectionModel()->selectedIndexes())
-    if (!rows.contains(i.row())) rows << i.row();
-  std::sort(rows.begin(), rows.end());
+  const int count = RowCount();
+  std::vector<bool> selected(size_t(qMax(count, 0)));
+  for (const QItemSelectionRange& range : FGrid->selectionModel()->selection())
+    for (int r = qMax(range.top(), 0); r <= range.bottom() && r < count; ++r) selected[size_t(r)] = true;
+  for (int r = 0; r < count; ++r)
+    if (selected[size_t(r)]) rows << r;
   if (rows.isEmpty() && CurrentRow() >= 0) rows << CurrentRow();
   return rows;
 }

@@ -2,13 +2,25 @@
 // The rows of a list: every row of a statement read through the agent, kept in memory
 // with the statement's field names and types. No widgets: the list component shows
 // these rows in its grid.
+//
+// The values are kept column by column, each column in the plain type its values came
+// in (whole numbers, doubles, texts, dates) with a bit per row for NULL; a column whose
+// values change type keeps them as they came. A text column with few distinct texts
+// (store names, units, kinds) keeps each text once and a number per row. A million
+// lines of a report stay a few hundred bytes each.
 #include <QAbstractTableModel>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+#include <variant>
+#include <vector>
 
 class TDBAgent;
 class TListRowsModel;
@@ -20,6 +32,41 @@ struct TListCalcField {
   QString name;
   QMetaType::Type type = QMetaType::Double;
   std::function<QVariant(const TListRowsModel& rows, int row)> value;
+};
+
+// The values of one field for every row, appended in row order. Value(row) gives back
+// the value as it was appended: the same type, the same NULL.
+class TListColumn {
+public:
+  void Append(const QVariant& value);
+  QVariant Value(qsizetype row) const;
+  qsizetype Size() const { return FSize; }
+  void Reserve(qsizetype rows);
+  // `rows` NULLs of a type at once (a field whose values are not computed yet).
+  void SetNulls(qsizetype rows, const QMetaType& type);
+  // Every value appended: drops what was kept only for appending.
+  void Finish();
+
+private:
+  using TStore = std::variant<std::monostate, std::vector<int>, std::vector<qint64>, std::vector<double>, std::vector<bool>,
+                              std::vector<QString>, std::vector<QDateTime>, std::vector<QDate>, std::vector<QVariant>,
+                              std::vector<quint32>>;
+  void Start(const QMetaType& type);
+  void ToVariants();
+  void AppendText(const QString& text);
+  void ToTexts();
+
+  TStore FStore;            // monostate while every value so far was NULL
+  QMetaType FType;          // the type of the non-NULL values (kept as typed values)
+  QMetaType FNullType;      // the type NULLs of this column carry
+  bool FNullTypeSet = false;
+  std::vector<quint64> FNulls;  // a bit per row
+  qsizetype FSize = 0;
+  qsizetype FReserve = 0;
+  // a text column starts as its distinct texts and their number for every row, and
+  // becomes one string per row when most rows bring a text not seen before
+  QList<QString> FDistinct;
+  QHash<QString, quint32> FCodes;  // only while appending
 };
 
 class TListRowsModel : public QAbstractTableModel {
@@ -47,11 +94,16 @@ public:
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+  // Replaces fields and rows with columns read elsewhere (one reset), then computes the
+  // calculated fields. Every column holds `rows` values.
+  void SetColumns(const QSqlRecord& fields, std::vector<TListColumn>&& columns, qsizetype rows);
+
 private:
   void Calculate();
 
   QSqlRecord FFields;
-  QList<QSqlRecord> FRows;
+  std::vector<TListColumn> FColumns;
+  qsizetype FRowCount = 0;
   QList<TListCalcField> FCalcFields;
 };
 

@@ -178,6 +178,12 @@ void TestListPanel::hostedInAnMdiChild() {
   sel->select(list.Grid()->model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   sel->select(list.Grid()->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   QCOMPARE(list.SelectedRows(), (QList<int>{1, 3}));
+  // a block of cells over rows already selected counts each row once
+  const QAbstractItemModel* grid = list.Grid()->model();
+  sel->select(QItemSelection(grid->index(2, 0), grid->index(4, 1)), QItemSelectionModel::Select);
+  QCOMPARE(list.SelectedRows(), (QList<int>{1, 2, 3, 4}));
+  sel->select(QItemSelection(grid->index(2, 0), grid->index(4, 1)), QItemSelectionModel::Deselect);
+  sel->select(grid->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   QCOMPARE(list.Value(1, QStringLiteral("BillCode")).toString(), QStringLiteral("AB4"));
 
   // 刷新 returns to the same bill, wherever it now stands

@@ -307,9 +307,10 @@ TMigrationResult TDatabaseMigration::MigrateToServer(const QString& sqliteFile, 
     step = QStringLiteral("核对数据");
     report(QStringLiteral("正在核对数据……"));
     for (const TSourceTable& t : tables) {
-      const QString idSum = t.identity.isEmpty() ? QStringLiteral("0") : QStringLiteral("sum(%1)");
-      const QSqlRecord a = src.First(QStringLiteral("select count(*), %1 from %2").arg(idSum.arg(Lite(t.identity)), Lite(t.meta->TableName())));
-      const QSqlRecord b = dst.First(QStringLiteral("select count(*), %1 from %2").arg(idSum.arg(My(t.identity)), My(t.meta->TableName())));
+      const QString liteSum = t.identity.isEmpty() ? QStringLiteral("0") : QStringLiteral("sum(%1)").arg(Lite(t.identity));
+      const QString mySum = t.identity.isEmpty() ? QStringLiteral("0") : QStringLiteral("sum(%1)").arg(My(t.identity));
+      const QSqlRecord a = src.First(QStringLiteral("select count(*), %1 from %2").arg(liteSum, Lite(t.meta->TableName())));
+      const QSqlRecord b = dst.First(QStringLiteral("select count(*), %1 from %2").arg(mySum, My(t.meta->TableName())));
       if (a.value(0).toLongLong() != b.value(0).toLongLong())
         throw EKorvathError(QStringLiteral("核对失败：表 %1 在文件中有 %2 行，在服务器上有 %3 行").arg(t.meta->TableName()).arg(a.value(0).toLongLong()).arg(b.value(0).toLongLong()));
       if (a.value(1).toLongLong() != b.value(1).toLongLong())

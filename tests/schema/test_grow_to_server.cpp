@@ -4,12 +4,18 @@
 #include "BillDocument.h"
 #include "DatabaseMigration.h"
 #include "KorvathUtils.h"
+#include "LaunchConfig.h"
 #include "QXUtils.h"
 #include "SchemaSupport.h"
 #include "TIniFile.h"
 #include "TLoginLogic.h"
 
+#include <QComboBox>
 #include <QCryptographicHash>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QRandomGenerator>
 
 class TestGrowToServer : public QObject {
@@ -22,6 +28,8 @@ private Q_SLOTS:
   void movesEveryRowAndWorksOnTheServer();
   void failureOrCancelLeavesNothing_data();
   void failureOrCancelLeavesNothing();
+  void configurationWindow_data();
+  void configurationWindow();
 
 private:
   void FillBooks();
@@ -363,6 +371,73 @@ void TestGrowToServer::failureOrCancelLeavesNothing() {
     QVERIFY(!ServerHas(FTargetName));
     if (how != QLatin1String("badname")) QVERIFY(copying);
   }
+}
+
+void TestGrowToServer::configurationWindow_data() {
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<bool>("moved");
+  QTest::newRow("moved") << "yes" << "已迁移到服务器：31 张表，共 " << true;
+  QTest::newRow("question declined") << "no" << "" << false;
+  QTest::newRow("cancelled in the progress window") << "cancel" << "迁移已取消，服务器上没有留下数据库，配置未改变。" << false;
+  QTest::newRow("server kind not chosen") << "mssql" << "请选择数据库类型“MySQL”，再填写服务器、数据库、登录名和密码！" << false;
+  QTest::newRow("running on a server") << "running-mysql" << "只有正在使用的 SQLite 数据库才能迁移到服务器！" << false;
+}
+
+void TestGrowToServer::configurationWindow() {
+  QFETCH(QString, how);
+  QFETCH(QString, message);
+  QFETCH(bool, moved);
+  FillBooks();
+  App->FDBType = how == QLatin1String("running-mysql") ? QXDBT_MYSQL : QXDBT_SQLITE;
+  App->FDBName = FDb->Info().database;  // the running database stays open meanwhile
+  const QByteArray iniHash = FileHash(FIni);
+  int ended = 0;
+  TfrmBaseLaunchConfig::OnEndProgram = [&] { ++ended; };
+
+  auto w = std::make_unique<TfrmLaunchConfig>();
+  w->show();
+  QCOMPARE(w->btnMigrate->isEnabled(), how != QLatin1String("running-mysql"));
+  w->cmbDBType->setCurrentText(how == QLatin1String("mssql") ? QStringLiteral("MS SQL SERVER") : QStringLiteral("MySQL"));
+  const TLaunchSettings t = Target();
+  for (auto [edit, text] : {std::pair{w->edtServer, t.server}, {w->edtDatabase, t.database}, {w->edtUser, t.user}, {w->edtPassword, t.password}}) {
+    edit->clear();
+    QTest::keyClicks(edit, text);
+  }
+  if (how == QLatin1String("yes") || how == QLatin1String("cancel")) FMsgs->answers.enqueue(TMsgAnswer::Yes);
+  if (how == QLatin1String("no")) FMsgs->answers.enqueue(TMsgAnswer::No);
+  QTimer canceller;
+  bool sawProgress = false;
+  if (how == QLatin1String("cancel")) {
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+      auto* d = w->findChild<QProgressDialog*>(QStringLiteral("dlgMigrate"));
+      if (d && d->value() > 0 && !d->wasCanceled()) {
+        sawProgress = d->labelText().contains(QStringLiteral("行）"));
+        d->cancel();
+      }
+    });
+    canceller.start(0);
+  }
+  if (how == QLatin1String("running-mysql"))
+    w->btnMigrateClick();  // the disabled button cannot be clicked; the call refuses too
+  else
+    QTest::mouseClick(w->btnMigrate, Qt::LeftButton);
+  canceller.stop();
+
+  QCOMPARE(FMsgs->unexpected, QStringList());
+  QCOMPARE(FMsgs->Texts(QStringLiteral("error")), QStringList());
+  if (message.isEmpty())
+    QVERIFY(FMsgs->records.size() == (how == QLatin1String("no") ? 1 : 0));
+  else
+    QVERIFY2(FMsgs->Last().startsWith(message), qPrintable(FMsgs->Last()));
+  QCOMPARE(ended, moved ? 1 : 0);
+  QCOMPARE(ServerHas(FTargetName), moved);
+  if (how == QLatin1String("cancel")) QVERIFY(sawProgress);
+  if (moved)
+    QCOMPARE(IniReadString(FIni, QStringLiteral("Connection"), QStringLiteral("DBType"), {}), QStringLiteral("QXDBT_MYSQL"));
+  else
+    QCOMPARE(FileHash(FIni), iniHash);
+  TfrmBaseLaunchConfig::OnEndProgram = nullptr;
 }
 
 QTEST_MAIN(TestGrowToServer)

@@ -1,6 +1,7 @@
 #include "DatabaseMigration.h"
 
 #include "Entities.h"
+#include "KorvathApp.h"
 #include "TCurrency.h"
 #include "TDM.h"
 
@@ -346,4 +347,64 @@ TMigrationResult TDatabaseMigration::MigrateToServer(const QString& sqliteFile, 
   for (const TSourceTable& t : tables) result.tables << TMigratedTable{t.meta->TableName(), t.rows};
   result.totalRows = p.totalRows;
   return result;
+}
+
+bool IsMigrateCommand(const QStringList& args) { return args.contains(QStringLiteral("--migrate-to")); }
+
+int RunMigrateCommand(const QStringList& args, QTextStream& out, QTextStream& err, const std::function<QString()>& askPassword) {
+  const QString usage = QStringLiteral("用法：korvath --migrate-to mysql://用户@主机:端口/数据库 [--from SQLite数据库文件]");
+  QString url, from;
+  for (int i = 1; i < args.size(); ++i) {
+    const QString& a = args.at(i);
+    if ((a == QLatin1String("--migrate-to") || a == QLatin1String("--from")) && i + 1 < args.size()) {
+      (a == QLatin1String("--from") ? from : url) = args.at(++i);
+    } else {
+      err << QStringLiteral("无法识别的参数：") << a << Qt::endl << usage << Qt::endl;
+      return 2;
+    }
+  }
+  TLaunchSettings target;
+  try {
+    if (url.isEmpty()) throw EKorvathError(QStringLiteral("缺少服务器地址。"));
+    target = TDatabaseMigration::ParseServerUrl(url);
+  } catch (const EKorvathError& e) {
+    err << e.Message() << Qt::endl << usage << Qt::endl;
+    return 2;
+  }
+  if (from.isEmpty()) {
+    if (!App || App->FDBType != QXDBT_SQLITE) {
+      err << QStringLiteral("配置的数据库不是 SQLite，请用 --from 指定要迁移的数据库文件。") << Qt::endl;
+      return 2;
+    }
+    from = App->FDBName;
+  }
+  if (!QFileInfo(SQLiteFilePath(from)).isFile()) {
+    err << QStringLiteral("找不到数据库文件：") << SQLiteFilePath(from) << Qt::endl;
+    return 1;
+  }
+  if (qEnvironmentVariableIsSet("KORVATH_DB_PASSWORD"))
+    target.password = qEnvironmentVariable("KORVATH_DB_PASSWORD");
+  else if (askPassword)
+    target.password = askPassword();
+
+  out << QStringLiteral("迁移 %1 到 %2/%3").arg(SQLiteFilePath(from), target.server, target.database) << Qt::endl;
+  QString lastTable;
+  qint64 lastPrinted = 0;
+  try {
+    const TMigrationResult r = TDatabaseMigration::MigrateToServer(from, target, AppIniFile(), [&](const TMigrationProgress& p) {
+      // a line per step, at the start and end of each table and every fifty thousand rows
+      if (p.table.isEmpty() || p.table != lastTable || p.tableRows == p.tableTotal || p.doneRows - lastPrinted >= 50000) {
+        out << p.Text() << Qt::endl;
+        lastPrinted = p.doneRows;
+      }
+      lastTable = p.table;
+      return true;
+    });
+    out << QStringLiteral("已迁移到服务器：%1 张表，共 %2 行，核对无误。%3 已改用服务器。").arg(r.tables.size()).arg(r.totalRows).arg(AppIniFile())
+        << Qt::endl;
+    return 0;
+  } catch (const EKorvathError& e) {
+    err << e.Message() << Qt::endl;
+    return 1;
+  }
 }

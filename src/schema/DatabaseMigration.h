@@ -10,6 +10,8 @@
 #include "LaunchConfigLogic.h"
 
 #include <QList>
+#include <QStringList>
+#include <QTextStream>
 #include <QString>
 #include <functional>
 
@@ -59,3 +61,12 @@ public:
   // part of it). Throws EKorvathError for anything else.
   static TLaunchSettings ParseServerUrl(const QString& url);
 };
+
+// The administrators' command line:
+//   korvath --migrate-to mysql://user@host:port/db [--from <SQLite file>]
+// moves the configured SQLite database (or the named file) onto the server, printing
+// progress to `out` and the outcome to `err`/`out`. The password comes from the
+// environment variable KORVATH_DB_PASSWORD, else from askPassword (the terminal).
+// Returns the exit code: 0 moved, 1 failed (nothing left behind), 2 wrong arguments.
+bool IsMigrateCommand(const QStringList& args);
+int RunMigrateCommand(const QStringList& args, QTextStream& out, QTextStream& err, const std::function<QString()>& askPassword);

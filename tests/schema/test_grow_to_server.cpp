@@ -30,6 +30,8 @@ private Q_SLOTS:
   void failureOrCancelLeavesNothing();
   void configurationWindow_data();
   void configurationWindow();
+  void commandLine_data();
+  void commandLine();
 
 private:
   void FillBooks();
@@ -438,6 +440,58 @@ void TestGrowToServer::configurationWindow() {
   else
     QCOMPARE(FileHash(FIni), iniHash);
   TfrmBaseLaunchConfig::OnEndProgram = nullptr;
+}
+
+void TestGrowToServer::commandLine_data() {
+  QTest::addColumn<QString>("url");       // %1: server, %2: user, %3: database
+  QTest::addColumn<QString>("password");  // typed on the terminal
+  QTest::addColumn<bool>("fromFile");     // --from the file, else the configured SQLite
+  QTest::addColumn<int>("exitCode");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("moved, configured file") << "mysql://%2@%1/%3" << "" << false << 0 << "已迁移到服务器：31 张表，共 ";
+  QTest::newRow("moved, named file") << "mysql://%2@%1/%3" << "" << true << 0 << "已迁移到服务器：31 张表，共 ";
+  QTest::newRow("wrong password") << "mysql://%2@%1/%3" << "wrong" << true << 1 << "创建数据库失败：数据库连接失败";
+  QTest::newRow("password in the url") << "mysql://%2:pw@%1/%3" << "" << true << 2 << "密码不能写在服务器地址中";
+  QTest::newRow("not a url") << "%1/%2%3" << "" << true << 2 << "服务器地址格式错误";
+}
+
+void TestGrowToServer::commandLine() {
+  QFETCH(QString, url);
+  QFETCH(QString, password);
+  QFETCH(bool, fromFile);
+  QFETCH(int, exitCode);
+  QFETCH(QString, message);
+  FillBooks();
+  const QString file = FDb->Info().database;
+  FDb->CloseDM();
+  App->FDBType = QXDBT_SQLITE;
+  App->FDBName = file;
+  const QByteArray iniHash = FileHash(FIni);
+  const TLaunchSettings t = Target();
+  QStringList args{QStringLiteral("korvath"), QStringLiteral("--migrate-to"), url.arg(t.server, t.user, t.database)};
+  if (fromFile) args << QStringLiteral("--from") << file;
+  const QByteArray savedEnv = qgetenv("KORVATH_DB_PASSWORD");
+  qunsetenv("KORVATH_DB_PASSWORD");
+  QString outText, errText;
+  QTextStream out(&outText), err(&errText);
+  int asked = 0;
+  const int rc = RunMigrateCommand(args, out, err, [&] {
+    ++asked;
+    return password.isEmpty() ? t.password : password;
+  });
+  if (!savedEnv.isNull()) qputenv("KORVATH_DB_PASSWORD", savedEnv);
+  QCOMPARE(rc, exitCode);
+  QVERIFY2((rc == 0 ? outText : errText).contains(message), qPrintable(outText + errText));
+  QCOMPARE(asked, rc == 2 ? 0 : 1);
+  QCOMPARE(ServerHas(FTargetName), rc == 0);
+  if (rc == 0) {
+    // progress: a line per table with its rows
+    QVERIFY2(QRegularExpression(QStringLiteral("MDocumentDetail 0/\\d+（共 \\d+/\\d+ 行）")).match(outText).hasMatch(), qPrintable(outText));
+    QVERIFY2(outText.contains(QStringLiteral("MDocument 3/3（共 ")), qPrintable(outText));
+    QCOMPARE(IniReadString(FIni, QStringLiteral("Connection"), QStringLiteral("Database"), {}), t.database);
+  } else {
+    QCOMPARE(FileHash(FIni), iniHash);
+  }
 }
 
 QTEST_MAIN(TestGrowToServer)

@@ -6,6 +6,7 @@
 #include "KorvathUtils.h"
 #include "LaunchConfig.h"
 #include "QXUtils.h"
+#include "StockRebuild.h"
 #include "SchemaSupport.h"
 #include "TIniFile.h"
 #include "TLoginLogic.h"
@@ -191,6 +192,8 @@ void TestGrowToServer::FillBooks() {
   exec(QStringLiteral("insert into MBatch (MaterialId) values (1)"));
   exec(QStringLiteral("insert into Vendor (VendorName, Address) values ('供应''甲', 'C:\\路\\1号')"));
   exec(QStringLiteral("insert into Client (ClientName, IsMass) values ('客户甲', 0)"));
+  exec(QStringLiteral("insert into Department (DepartmentName, TopId, SortNum, Active) values ('生产部', 0, 0, 1)"));
+  exec(QStringLiteral("insert into Employee (DepartmentId, EmployeeName, IsDimission) values (1, '李四', 0)"));
   // a second operator with a password holding a quote and a backslash, a role and both stores
   exec(QStringLiteral("insert into PV_Operator (OperatorName, Password) values ('张三', 'p''w\\1')"));
   const int zhang = A->GetFieldInt(QStringLiteral("select OperatorId from PV_Operator where OperatorName='张三'"), 0);
@@ -203,11 +206,11 @@ void TestGrowToServer::FillBooks() {
   exec(QStringLiteral("insert into PV_StoreOperator (StoreId, OperatorId) values (2, 1)"));
   App->FAuthorizedStores = {QStringLiteral("1"), QStringLiteral("2")};
 
-  auto addRow = [](TBillDocument& doc, int material, double amount, double price, const QVariant& batch = {}) {
+  auto addRow = [](TBillDocument& doc, int material, double amount, double price, const QVariant& batch = {}, int store = 1) {
     TMemTable* t = doc.Detail();
     t->Append();
     t->SetFieldValue(QStringLiteral("MaterialId"), material);
-    t->SetFieldValue(QStringLiteral("StoreId"), 1);
+    t->SetFieldValue(QStringLiteral("StoreId"), store);
     t->SetFieldValue(QStringLiteral("BatchId"), batch);
     t->SetFieldValue(QStringLiteral("Amount"), amount);
     t->SetFieldValue(QStringLiteral("Price"), price);
@@ -230,12 +233,19 @@ void TestGrowToServer::FillBooks() {
   out.Save();
   out.PostToAccounts();
 
-  TBillDocument move(BillKind(QStringLiteral("TfrmMatTransfer")));
-  move.InitBill(QStringLiteral("一号库"));
-  move.Header.ToStoreName = QStringLiteral("O'Brien\\库");
-  addRow(move, 2, 10.25, 0);
-  move.Save();
+  // a department takes some out of store 1; store 2 receives from the vendor
+  TBillDocument dept(BillKind(QStringLiteral("TfrmDepartmentIssue")));
+  dept.InitBill(QStringLiteral("一号库"));
+  dept.Header.PartyName = QStringLiteral("生产部");
+  dept.Header.EmployeeName = QStringLiteral("李四");
+  addRow(dept, 2, 10.25, 0);
+  dept.Save();
 
+  TBillDocument in2(BillKind(QStringLiteral("TfrmMatIn")));
+  in2.InitBill(QStringLiteral("O'Brien\\库"));
+  in2.Header.PartyName = QStringLiteral("供应'甲");
+  addRow(in2, 2, 10.25, 3.3333, {}, 2);
+  in2.Save();
   // a bill saved and deleted at the end: its id is never given again
   TBillDocument gone(BillKind(QStringLiteral("TfrmMatIn")));
   gone.InitBill(QStringLiteral("一号库"));
@@ -254,6 +264,8 @@ void TestGrowToServer::FillBooks() {
   exec(QStringLiteral("insert into FReceive (BillCode, BillDate, ClientId, Summary, ReceiveMoney, CreatorId, CreateDate) values ('SK00000001', '2026-02-02 00:00:00', 1, NULL, 60, 1, '2026-02-02 10:00:00')"));
   exec(QStringLiteral("insert into FReceiveDetail (BillId, ItemNo, ReceivableId, ReceiveMoney) values (1, 1, %1, 60)").arg(receivable));
   exec(QStringLiteral("update FReceivable set ReceivedMoney=60 where BillId=%1").arg(receivable));
+  // the bills belong to January, which store 1 has settled with its closing stock
+  exec(QStringLiteral("update MDocument set BillDate='2026-01-15 09:30:00'"));
   exec(QStringLiteral("insert into MSettle (StoreId, Period, CreatorId, CreateDate) values (1, 202601, 1, '2026-02-03 00:00:00')"));
   exec(QStringLiteral("insert into MSettleDetail (SettleId, MaterialId, BatchId, Amount, Cost, LastAmount, InAmount, OutAmount) values (1, 1, 1, 70, 1.2345, 0, 100, 30)"));
   exec(QStringLiteral("insert into MSettleDetail (SettleId, MaterialId, BatchId, Amount, Cost, LastAmount, InAmount, OutAmount) values (1, 2, NULL, 30.25, 3, 0, 40.5, 10.25)"));
@@ -282,7 +294,7 @@ void TestGrowToServer::movesEveryRowAndWorksOnTheServer() {
     sum += t.rows;
   }
   QCOMPARE(result.totalRows, sum);
-  QVERIFY2(!seen.filter(QRegularExpression(QStringLiteral("^MDocument 3/3（共 \\d+/%1 行）$").arg(sum))).isEmpty(), qPrintable(seen.join('\n')));
+  QVERIFY2(!seen.filter(QRegularExpression(QStringLiteral("^MDocument 4/4（共 \\d+/%1 行）$").arg(sum))).isEmpty(), qPrintable(seen.join('\n')));
   QCOMPARE(FileHash(file), fileHash);
 
   // the ini now points at the server; the other sections are untouched
@@ -319,8 +331,18 @@ void TestGrowToServer::movesEveryRowAndWorksOnTheServer() {
   QCOMPARE(in.Header.BillId, nextBill);
   QCOMPARE(in.Header.BillCode, QStringLiteral("JC") + PadLeftZero(nextBill, 8));
 
-  // the stock on the server moved by the new bill only
+  // the stock on the server moved by the new bill only, and a rebuild there gives it again
   QCOMPARE(s.GetFieldDou(QStringLiteral("select Amount from MStock where StoreId=1 and MaterialId=2 and BatchId is null"), -1), 40.5 - 10.25 + 5);
+  const QList<QStringList> stock = TableRows(s, *CatalogueTable(QStringLiteral("MStock")));
+  QVERIFY2(stock.size() == 3, qPrintable([&] { QStringList l; for (const auto& r : stock) l << r.join(","); return l.join(" | "); }()));
+  QVERIFY(SyncStock(s));
+  QCOMPARE(FMsgs->Last(), QStringLiteral("已同步库存数据！"));
+  auto withoutIds = [](QList<QStringList> rows) {
+    for (QStringList& r : rows) r.removeFirst();  // StockId: the rebuild writes new rows
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  QCOMPARE(withoutIds(TableRows(s, *CatalogueTable(QStringLiteral("MStock")))), withoutIds(stock));
 
   delete DM;
   DM = nullptr;
@@ -487,7 +509,7 @@ void TestGrowToServer::commandLine() {
   if (rc == 0) {
     // progress: a line per table with its rows
     QVERIFY2(QRegularExpression(QStringLiteral("MDocumentDetail 0/\\d+（共 \\d+/\\d+ 行）")).match(outText).hasMatch(), qPrintable(outText));
-    QVERIFY2(outText.contains(QStringLiteral("MDocument 3/3（共 ")), qPrintable(outText));
+    QVERIFY2(outText.contains(QStringLiteral("MDocument 4/4（共 ")), qPrintable(outText));
     QCOMPARE(IniReadString(FIni, QStringLiteral("Connection"), QStringLiteral("Database"), {}), t.database);
   } else {
     QCOMPARE(FileHash(FIni), iniHash);

@@ -1,5 +1,6 @@
 #include "DatabaseMigration.h"
 
+#include "DatabaseObjects.h"
 #include "Entities.h"
 #include "KorvathApp.h"
 #include "TCurrency.h"
@@ -237,6 +238,10 @@ TMigrationResult TDatabaseMigration::MigrateToServer(const QString& sqliteFile, 
     // the first rows of a new database are replaced by the file's own
     step = QStringLiteral("清空新数据库");
     for (const TSourceTable& t : tables) dst.Exec(QStringLiteral("DELETE FROM ") + My(t.meta->TableName()));
+    // the search indexes are built again once the rows are in: sorting once is much
+    // quicker than keeping them up to date row by row
+    step = QStringLiteral("暂时删除索引");
+    for (const TIndexDef& ix : CatalogueIndexes()) dst.Exec(QStringLiteral("ALTER TABLE %1 DROP INDEX %2").arg(My(ix.table), My(ix.name)));
 
     for (const TSourceTable& t : tables) {
       p.table = t.meta->TableName();
@@ -263,8 +268,18 @@ TMigrationResult TDatabaseMigration::MigrateToServer(const QString& sqliteFile, 
       batch.reserve(TDatabaseMigration::BatchRows * t.columns.size());
       int batchRows = 0;
       QString firstKey;  // the first row of the batch, named when the server refuses it
-      auto flush = [&]() {
-        if (batchRows == 0) return;
+      bool inTransaction = false;
+      int batchesInTransaction = 0;
+      auto commit = [&]() {
+        if (inTransaction && !dst.Db().commit()) throw ESqlError(dst.Db().lastError().text(), QStringLiteral("COMMIT"));
+        inTransaction = false;
+        batchesInTransaction = 0;
+      };
+      auto flush = [&](bool last) {
+        if (batchRows == 0) {
+          if (last) commit();
+          return;
+        }
         QSqlQuery partial(dst.Db());
         QSqlQuery* q = &full;
         if (batchRows < TDatabaseMigration::BatchRows) {
@@ -272,13 +287,16 @@ TMigrationResult TDatabaseMigration::MigrateToServer(const QString& sqliteFile, 
           q = &partial;
         }
         for (int i = 0; i < batch.size(); ++i) q->bindValue(i, batch.at(i));
-        if (!dst.Db().transaction()) throw ESqlError(dst.Db().lastError().text(), QStringLiteral("BEGIN"));
+        // a commit per hundred batches: each one waits for the server's disk
+        if (!inTransaction && !dst.Db().transaction()) throw ESqlError(dst.Db().lastError().text(), QStringLiteral("BEGIN"));
+        inTransaction = true;
         if (!q->exec()) {
           const QString err = q->lastError().text();
           dst.Db().rollback();
+          inTransaction = false;
           throw ESqlError(QStringLiteral("服务器拒绝了表 %1 的数据（自 %2 起的 %3 行）：%4").arg(p.table, firstKey).arg(batchRows).arg(err), q->lastQuery());
         }
-        if (!dst.Db().commit()) throw ESqlError(dst.Db().lastError().text(), QStringLiteral("COMMIT"));
+        if (++batchesInTransaction == 100 || last) commit();
         p.tableRows += batchRows;
         p.doneRows += batchRows;
         batch.clear();
@@ -290,10 +308,10 @@ TMigrationResult TDatabaseMigration::MigrateToServer(const QString& sqliteFile, 
           firstKey = t.identity.isEmpty() ? QStringLiteral("第 %1 行").arg(p.tableRows + 1)
                                           : QStringLiteral("%1=%2").arg(t.identity, read.value(t.columns.indexOf(t.identity)).toString());
         for (int c = 0; c < t.fields.size(); ++c) batch << ServerValue(t.meta->Fields().at(t.fields.at(c)), read.value(c));
-        if (++batchRows == TDatabaseMigration::BatchRows) flush();
+        if (++batchRows == TDatabaseMigration::BatchRows) flush(false);
       }
       if (read.lastError().isValid()) throw ESqlError(QStringLiteral("读取数据库文件失败：") + read.lastError().text(), read.lastQuery());
-      flush();
+      flush(true);
       read.finish();
 
       // past the highest id the file ever gave out, so no id is given twice
@@ -303,6 +321,9 @@ TMigrationResult TDatabaseMigration::MigrateToServer(const QString& sqliteFile, 
       }
     }
     p.table.clear();
+    step = QStringLiteral("重建索引");
+    report(QStringLiteral("正在重建索引……"));
+    for (const TIndexDef& ix : CatalogueIndexes()) dst.Exec(CreateIndexSQL(ix, QXDBT_MYSQL));
 
     // ---- the check
     step = QStringLiteral("核对数据");

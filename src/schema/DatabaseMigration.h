@@ -47,7 +47,7 @@ struct TMigrationResult {
 class TDatabaseMigration {
 public:
   // Rows sent to the server in one insert statement.
-  static constexpr int BatchRows = 500;
+  static constexpr int BatchRows = 1000;
 
   // Moves the SQLite file (a name relative to the program folder, or a path) into a new
   // database `server.database` on the server of `server` (kind QXDBT_MYSQL), then saves

@@ -6,6 +6,7 @@
 #include "SchemaSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -106,7 +107,15 @@ void Migrate(benchmark::State& state) {
   for (auto _ : state) {
     const QString name = NewName();
     try {
-      TDatabaseMigration::MigrateToServer(f->file, Target(name), ini);
+      QElapsedTimer clock;
+      clock.start();
+      QString last;
+      TDatabaseMigration::MigrateToServer(f->file, Target(name), ini, [&](const TMigrationProgress& p) {
+        const QString now = p.table.isEmpty() ? p.stage : p.table;
+        if (qEnvironmentVariableIsSet("KORVATH_BENCH_STAGES") && now != last) std::printf("%8.1f s %s\n", clock.elapsed() / 1000.0, qPrintable(now));
+        last = now;
+        return true;
+      });
     } catch (const EKorvathError& e) {
       state.SkipWithError(e.what());
     }

@@ -309,6 +309,17 @@ void TestGrowToServer::movesEveryRowAndWorksOnTheServer() {
   QVERIFY(DM->Connected());
   TDBAgent& s = *DM->DBAgent();
   for (const TEntityMeta* meta : CatalogueTables()) QCOMPARE(TableRows(s, *meta), before[meta->TableName()]);
+  // with the indexes and views of a new database
+  QStringList indexes, expectedIndexes;
+  s.LoadStrings(QStringLiteral("select distinct INDEX_NAME from information_schema.STATISTICS where TABLE_SCHEMA=%1 and INDEX_NAME<>'PRIMARY' order by INDEX_NAME")
+                    .arg(QuotedStr(FTargetName)),
+                indexes);
+  for (const TIndexDef& ix : CatalogueIndexes()) expectedIndexes << ix.name;
+  expectedIndexes.sort();
+  indexes.sort();
+  QCOMPARE(indexes, expectedIndexes);
+  QCOMPARE(s.GetFieldInt(QStringLiteral("select count(*) from information_schema.VIEWS where TABLE_SCHEMA=%1").arg(QuotedStr(FTargetName)), -1),
+           int(ViewNames().size()));
 
   // the same operators log in, with their stores
   QCOMPARE(CheckUser(QStringLiteral("张三"), QStringLiteral("p'w\\1")), 1);

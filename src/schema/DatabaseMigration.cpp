@@ -126,6 +126,11 @@ struct TTotal {
   QString expr;
 };
 
+// The server could not be reached to drop the half-made database: say so and name it.
+QString LeftBehind(const QString& what, const QString& dbName) {
+  return what + QStringLiteral("\n无法删除服务器上未完成的数据库 %1，请手工删除。配置未改变。").arg(dbName);
+}
+
 QString TotalText(const QVariant& v) { return v.isNull() ? QStringLiteral("0.0000") : TCurrency::FromVariant(v).ToString(4); }
 }  // namespace
 
@@ -351,14 +356,12 @@ TMigrationResult TDatabaseMigration::MigrateToServer(const QString& sqliteFile, 
     step = QStringLiteral("保存配置");
     TLaunchConfig::SaveSettings(target, iniFile);
   } catch (const EMigrationCancelled&) {
-    TLaunchConfig::DropServerDatabase(target);
+    if (!TLaunchConfig::DropServerDatabase(target)) throw EKorvathError(LeftBehind(QStringLiteral("迁移已取消"), dbName));
     throw;
-  } catch (const ESqlError& e) {
-    TLaunchConfig::DropServerDatabase(target);
-    throw EKorvathError(QStringLiteral("迁移失败（%1）：%2\n服务器上的新数据库已删除，配置未改变。").arg(step, e.Message()));
   } catch (const EKorvathError& e) {
-    TLaunchConfig::DropServerDatabase(target);
-    throw EKorvathError(QStringLiteral("迁移失败（%1）：%2\n服务器上的新数据库已删除，配置未改变。").arg(step, e.Message()));
+    const QString what = QStringLiteral("迁移失败（%1）：%2").arg(step, e.Message());
+    if (!TLaunchConfig::DropServerDatabase(target)) throw EKorvathError(LeftBehind(what, dbName));
+    throw EKorvathError(what + QStringLiteral("\n服务器上的新数据库已删除，配置未改变。"));
   } catch (...) {
     TLaunchConfig::DropServerDatabase(target);
     throw;

@@ -59,13 +59,15 @@ void FillDatabase(const TConnectionInfo& info) {
 
 QString QuoteName(TDBType kind, const QString& name) { return TSqlDialect::For(kind).QuoteIdent(name); }
 
-void DropDatabase(const TLaunchSettings& s, const QString& name) {
+bool DropDatabase(const TLaunchSettings& s, const QString& name) {
   const TDBType kind = s.type;
   TConnectionInfo admin{kind, s.server, kind == QXDBT_MSSQL ? QStringLiteral("master") : QString(), s.user, s.password};
   try {
     TTempConnection c(admin, QStringLiteral("korvath_create_admin"));
     c.Exec(QStringLiteral("DROP DATABASE ") + QuoteName(kind, name));
+    return true;
   } catch (const EKorvathError&) {
+    return false;
   }
 }
 
@@ -159,7 +161,7 @@ void TLaunchConfig::CreateServerDatabase(const TLaunchSettings& s) {
   ::CreateServerDatabase(s, CheckDatabaseName(s.database));
 }
 
-void TLaunchConfig::DropServerDatabase(const TLaunchSettings& s) { DropDatabase(s, CheckDatabaseName(s.database)); }
+bool TLaunchConfig::DropServerDatabase(const TLaunchSettings& s) { return DropDatabase(s, CheckDatabaseName(s.database)); }
 
 bool TLaunchConfig::CreateDB(const TLaunchSettings& s, const QString& iniFile) {
   switch (s.type) {

@@ -41,6 +41,6 @@ public:
   // name with everything a new database holds; nothing saved. A failure drops what was
   // made; an existing database of that name is refused and left alone.
   static void CreateServerDatabase(const TLaunchSettings& settings);
-  // Drops the database `settings.database` of the server (failures are ignored).
-  static void DropServerDatabase(const TLaunchSettings& settings);
+  // Drops the database `settings.database` of the server; false when that failed.
+  static bool DropServerDatabase(const TLaunchSettings& settings);
 };

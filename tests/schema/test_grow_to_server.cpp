@@ -367,6 +367,7 @@ void TestGrowToServer::failureOrCancelLeavesNothing_data() {
   QTest::newRow("cancel mid-copy") << "cancel" << "迁移已取消";
   QTest::newRow("name taken") << "exists" << "已存在";
   QTest::newRow("bad name") << "badname" << "数据库名称只能由字母、数字和下划线组成";
+  QTest::newRow("file of another program") << "foreign" << "数据库文件缺少表 Vendor";
 }
 
 void TestGrowToServer::failureOrCancelLeavesNothing() {
@@ -379,6 +380,7 @@ void TestGrowToServer::failureOrCancelLeavesNothing() {
       A->ExecSQL(QStringLiteral("insert into MPBrand (BrandName) values ('牌%1')").arg(i));
     A->ExecSQL(QStringLiteral("insert into MPBrand (BrandName) values ('%1')").arg(QString(300, QLatin1Char('x'))));
   }
+  if (how == QLatin1String("foreign")) A->ExecSQL(QStringLiteral("drop table Vendor"));
   TLaunchSettings target = Target();
   if (how == QLatin1String("exists")) TLaunchConfig::CreateServerDatabase(target);
   if (how == QLatin1String("badname")) target.database = QStringLiteral("x`; drop database mysql; --");
@@ -404,7 +406,7 @@ void TestGrowToServer::failureOrCancelLeavesNothing() {
     QVERIFY(ServerHas(FTargetName));  // somebody else's database is left alone
   } else {
     QVERIFY(!ServerHas(FTargetName));
-    if (how != QLatin1String("badname")) QVERIFY(copying);
+    if (how != QLatin1String("badname") && how != QLatin1String("foreign")) QVERIFY(copying);
   }
 }
 

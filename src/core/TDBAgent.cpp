@@ -67,6 +67,11 @@ bool TDBAgent::NoteConnectionLoss(const QSqlError& error) {
     }
     case QXDBT_MSSQL:
     case QXDBT_ACCESS: lost = lost || code.startsWith(QLatin1String("08")); break;  // SQLSTATE class 08: connection
+    case QXDBT_SQLITE:
+      // Qt's SQLite driver files every failed step (a constraint, a trigger's abort) as a
+      // connection error; a file connection is lost only when it is closed
+      lost = !FConnection.isOpen();
+      break;
     default: break;
   }
   if (lost) FConnectionLost = true;

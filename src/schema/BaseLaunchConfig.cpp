@@ -62,7 +62,13 @@ TfrmBaseLaunchConfig::TfrmBaseLaunchConfig(QWidget* parent) : QDialog(parent) {
   btnCreateDB = new QPushButton(QStringLiteral("创建"), shtSQL);
   btnCreateDB->setObjectName(QStringLiteral("btnCreateDB"));
   btnCreateDB->setAutoDefault(false);
-  sqlForm->addRow(static_cast<QWidget*>(nullptr), btnCreateDB);
+  btnMigrate = new QPushButton(QStringLiteral("迁移到服务器"), shtSQL);
+  btnMigrate->setObjectName(QStringLiteral("btnMigrate"));
+  btnMigrate->setAutoDefault(false);
+  auto* sqlButtons = new QHBoxLayout();
+  sqlButtons->addWidget(btnCreateDB);
+  sqlButtons->addWidget(btnMigrate);
+  sqlForm->addRow(static_cast<QWidget*>(nullptr), sqlButtons);
 
   shtAccess = new QWidget(pctrConnection);
   shtAccess->setObjectName(QStringLiteral("shtAccess"));

@@ -38,6 +38,7 @@ public:
   QLineEdit* edtUser = nullptr;
   QLineEdit* edtPassword = nullptr;
   QPushButton* btnCreateDB = nullptr;
+  QPushButton* btnMigrate = nullptr;  // 迁移到服务器: the running SQLite file onto the typed server
   QLineEdit* edtDBFile = nullptr;
   QPushButton* btnCreateSQLite = nullptr;
   QPushButton* btnOK = nullptr;

@@ -13,6 +13,10 @@ public:
   void btnCreateDBClick();
   // Creates the database of the typed settings; true when it was created.
   bool CreateDB();
+  void btnMigrateClick();
+  // Moves the running SQLite database onto the typed MySQL server after a question, with
+  // a progress window that can cancel; true when moved (the program then ends).
+  bool MigrateToServer();
 
 protected:
   void showEvent(QShowEvent* event) override;

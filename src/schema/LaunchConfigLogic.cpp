@@ -59,6 +59,18 @@ void FillDatabase(const TConnectionInfo& info) {
 
 QString QuoteName(TDBType kind, const QString& name) { return TSqlDialect::For(kind).QuoteIdent(name); }
 
+bool DropDatabase(const TLaunchSettings& s, const QString& name) {
+  const TDBType kind = s.type;
+  TConnectionInfo admin{kind, s.server, kind == QXDBT_MSSQL ? QStringLiteral("master") : QString(), s.user, s.password};
+  try {
+    TTempConnection c(admin, QStringLiteral("korvath_create_admin"));
+    c.Exec(QStringLiteral("DROP DATABASE ") + QuoteName(kind, name));
+    return true;
+  } catch (const EKorvathError&) {
+    return false;
+  }
+}
+
 void CreateServerDatabase(const TLaunchSettings& s, const QString& name) {
   const TDBType kind = s.type;
   TConnectionInfo admin{kind, s.server, kind == QXDBT_MSSQL ? QStringLiteral("master") : QString(), s.user, s.password};
@@ -86,11 +98,7 @@ void CreateServerDatabase(const TLaunchSettings& s, const QString& name) {
     FillDatabase(target);
   } catch (const EKorvathError&) {
     // a half-built database would block a second attempt under the same name
-    try {
-      TTempConnection c(admin, QStringLiteral("korvath_create_admin"));
-      c.Exec(QStringLiteral("DROP DATABASE ") + QuoteName(kind, name));
-    } catch (const EKorvathError&) {
-    }
+    DropDatabase(s, name);
     throw;
   }
 }
@@ -148,11 +156,18 @@ QString TLaunchConfig::CheckDatabaseName(const QString& typed) {
   return name;
 }
 
+void TLaunchConfig::CreateServerDatabase(const TLaunchSettings& s) {
+  if (s.type != QXDBT_MYSQL && s.type != QXDBT_MSSQL) throw EKorvathError(QStringLiteral("错误001：数据库类型错误！"));
+  ::CreateServerDatabase(s, CheckDatabaseName(s.database));
+}
+
+bool TLaunchConfig::DropServerDatabase(const TLaunchSettings& s) { return DropDatabase(s, CheckDatabaseName(s.database)); }
+
 bool TLaunchConfig::CreateDB(const TLaunchSettings& s, const QString& iniFile) {
   switch (s.type) {
     case QXDBT_MYSQL:
     case QXDBT_MSSQL:
-      CreateServerDatabase(s, CheckDatabaseName(s.database));
+      CreateServerDatabase(s);
       break;
     case QXDBT_SQLITE:
       CreateSQLiteFile(s.database);

@@ -36,4 +36,11 @@ public:
   // settings. Throws EKorvathError (nothing saved, nothing left behind) on failure.
   // Kinds other than MySQL, SQL Server and SQLite do nothing and return false.
   static bool CreateDB(const TLaunchSettings& settings, const QString& iniFile);
+
+  // The server part of CreateDB (MySQL, SQL Server): a new database under the checked
+  // name with everything a new database holds; nothing saved. A failure drops what was
+  // made; an existing database of that name is refused and left alone.
+  static void CreateServerDatabase(const TLaunchSettings& settings);
+  // Drops the database `settings.database` of the server; false when that failed.
+  static bool DropServerDatabase(const TLaunchSettings& settings);
 };

@@ -1,0 +1,434 @@
+#include "DatabaseMigration.h"
+
+#include "DatabaseObjects.h"
+#include "Entities.h"
+#include "KorvathApp.h"
+#include "TCurrency.h"
+#include "TDM.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <QVariant>
+#include <QtGlobal>
+#include <cmath>
+
+// The copy streams rows from the file to the server batch by batch. The agent's ReadRows
+// would hold a whole table in memory (a million bill lines), so this file reads with
+// forward-only queries of its own on two private connections.
+
+namespace {
+// A connection of its own, closed and removed on every way out.
+class TOwnConnection {
+public:
+  TOwnConnection(const QString& name, QSqlDatabase db) : FName(name), FDb(std::move(db)) {}
+  ~TOwnConnection() { Close(); }
+  TOwnConnection(const TOwnConnection&) = delete;
+  TOwnConnection& operator=(const TOwnConnection&) = delete;
+  QSqlDatabase& Db() { return FDb; }
+  void Close() {
+    if (FName.isEmpty()) return;
+    FDb.close();
+    FDb = QSqlDatabase();
+    QSqlDatabase::removeDatabase(FName);
+    FName.clear();
+  }
+  void Exec(const QString& sql) {
+    QSqlQuery q(FDb);
+    if (!q.exec(sql)) throw ESqlError(q.lastError().text(), sql);
+  }
+  // The first row of a statement (an empty record when there is none).
+  QSqlRecord First(const QString& sql) {
+    QSqlQuery q(FDb);
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) throw ESqlError(q.lastError().text(), sql);
+    return q.next() ? q.record() : QSqlRecord();
+  }
+
+private:
+  QString FName;
+  QSqlDatabase FDb;
+};
+
+// The SQLite file opened read-only: nothing this run does can change it.
+QSqlDatabase OpenSourceFile(const QString& path, const QString& name) {
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+  db.setDatabaseName(path);
+  db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=30000"));
+  if (!db.open()) {
+    const QString err = db.lastError().text();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    throw EKorvathError(QStringLiteral("无法打开数据库文件：") + err);
+  }
+  return db;
+}
+
+QString Lite(const QString& ident) { return QLatin1Char('[') + ident + QLatin1Char(']'); }
+QString My(const QString& ident) { return QLatin1Char('`') + ident + QLatin1Char('`'); }
+
+// A value read from the file as the server's column wants it. SQLite keeps whatever was
+// written; values that do not fit are passed on as they are, so the server refuses them
+// (strict mode) instead of storing something else.
+QVariant ServerValue(const TFieldAttribute& f, const QVariant& v) {
+  if (v.isNull()) return QVariant(QMetaType(QMetaType::QString));
+  bool ok = false;
+  switch (f.Kind()) {
+    case TColumnKind::Integer: {
+      const qlonglong n = v.toLongLong(&ok);
+      return ok ? QVariant(n) : v;
+    }
+    case TColumnKind::Boolean: {
+      const QString t = v.toString().trimmed();
+      if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return QVariant(1);
+      if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return QVariant(0);
+      const qlonglong n = v.toLongLong(&ok);
+      return ok ? QVariant(n != 0 ? 1 : 0) : v;
+    }
+    case TColumnKind::Currency: {
+      // exact decimal text, never a binary double, for DECIMAL(19,4)
+      if (v.typeId() == QMetaType::Double) return TCurrency::FromDouble(v.toDouble()).ToString(4);
+      return v.toString();
+    }
+    case TColumnKind::Double: {
+      const double d = v.toDouble(&ok);
+      return ok ? QVariant(d) : v;
+    }
+    case TColumnKind::TDateTime:
+    case TColumnKind::String: return v.toString();
+  }
+  return v;
+}
+
+QString Join(const QStringList& names, QString (*quote)(const QString&)) {
+  QStringList q;
+  for (const QString& n : names) q << quote(n);
+  return q.join(QLatin1Char(','));
+}
+
+// One table of the catalogue as the file has it.
+struct TSourceTable {
+  const TEntityMeta* meta = nullptr;
+  QList<int> fields;  // indexes into meta->Fields() of the columns the file has
+  QStringList columns;
+  qint64 rows = 0;
+  qint64 nextId = 0;  // the identity the file would give next (0 without identity)
+  QString identity;
+};
+
+// A total compared between file and server, as money (four decimals).
+struct TTotal {
+  QString what;
+  QString table;
+  QString expr;
+};
+
+// The server could not be reached to drop the half-made database: say so and name it.
+QString LeftBehind(const QString& what, const QString& dbName) {
+  return what + QStringLiteral("\n无法删除服务器上未完成的数据库 %1，请手工删除。配置未改变。").arg(dbName);
+}
+
+QString TotalText(const QVariant& v) { return v.isNull() ? QStringLiteral("0.0000") : TCurrency::FromVariant(v).ToString(4); }
+}  // namespace
+
+QString TMigrationProgress::Text() const {
+  if (table.isEmpty()) return stage;
+  return QStringLiteral("%1 %2/%3（共 %4/%5 行）").arg(table).arg(tableRows).arg(tableTotal).arg(doneRows).arg(totalRows);
+}
+
+TLaunchSettings TDatabaseMigration::ParseServerUrl(const QString& text) {
+  const QUrl url(text.trimmed(), QUrl::StrictMode);
+  const QString bad = QStringLiteral("服务器地址格式错误，应为 mysql://用户@主机:端口/数据库：") + text;
+  if (!url.isValid() || url.scheme().compare(QLatin1String("mysql"), Qt::CaseInsensitive) != 0 || url.host().isEmpty())
+    throw EKorvathError(bad);
+  if (!url.password().isEmpty()) throw EKorvathError(QStringLiteral("密码不能写在服务器地址中，请在提示时输入或用环境变量 KORVATH_DB_PASSWORD 提供！"));
+  QString db = url.path();
+  if (db.startsWith(QLatin1Char('/'))) db.remove(0, 1);
+  if (db.isEmpty() || db.contains(QLatin1Char('/')) || url.hasQuery() || url.hasFragment()) throw EKorvathError(bad);
+  TLaunchSettings s;
+  s.type = QXDBT_MYSQL;
+  s.server = url.host() + (url.port() > 0 ? QLatin1Char(':') + QString::number(url.port()) : QString());
+  s.user = url.userName();
+  s.database = TLaunchConfig::CheckDatabaseName(db);
+  return s;
+}
+
+TMigrationResult TDatabaseMigration::MigrateToServer(const QString& sqliteFile, const TLaunchSettings& server, const QString& iniFile,
+                                                     const TMigrationProgressFn& progress) {
+  if (server.type != QXDBT_MYSQL) throw EKorvathError(QStringLiteral("只能迁移到 MySQL/MariaDB 服务器！"));
+  const QString dbName = TLaunchConfig::CheckDatabaseName(server.database);
+  const QString path = SQLiteFilePath(sqliteFile);
+  if (!QFileInfo(path).isFile()) throw EKorvathError(QStringLiteral("找不到数据库文件：") + path);
+
+  TMigrationProgress p;
+  auto report = [&](const QString& stage) {
+    p.stage = stage;
+    if (progress && !progress(p)) throw EMigrationCancelled();
+  };
+
+  // ---- the file: one read transaction, so counts, rows and totals are one snapshot
+  TOwnConnection src(QStringLiteral("korvath_migrate_source"), OpenSourceFile(path, QStringLiteral("korvath_migrate_source")));
+  QList<TSourceTable> tables;
+  try {
+    src.Exec(QStringLiteral("BEGIN"));
+    QStringList liteTables;
+    {
+      QSqlQuery q(src.Db());
+      if (!q.exec(QStringLiteral("select name from sqlite_master where type='table'"))) throw ESqlError(q.lastError().text(), q.lastQuery());
+      while (q.next()) liteTables << q.value(0).toString();
+    }
+    const bool hasSequence = liteTables.contains(QStringLiteral("sqlite_sequence"));
+    for (const TEntityMeta* meta : CatalogueTables()) {
+      bool found = false;
+      for (const QString& t : liteTables) found = found || t.compare(meta->TableName(), Qt::CaseInsensitive) == 0;
+      if (!found) throw EKorvathError(QStringLiteral("数据库文件缺少表 %1，不是本程序的数据库或版本过旧，请先用本程序打开一次！").arg(meta->TableName()));
+      TSourceTable t;
+      t.meta = meta;
+      const QSqlRecord cols = src.Db().record(meta->TableName());
+      for (int i = 0; i < meta->Fields().size(); ++i)
+        if (cols.indexOf(meta->Fields().at(i).FieldName()) >= 0) {
+          t.fields << i;
+          t.columns << meta->Fields().at(i).FieldName();
+        }
+      t.rows = src.First(QStringLiteral("select count(*) from ") + Lite(meta->TableName())).value(0).toLongLong();
+      const int idIndex = meta->IdentityIndex();
+      if (idIndex >= 0 && t.columns.contains(meta->Fields().at(idIndex).FieldName())) {
+        t.identity = meta->Fields().at(idIndex).FieldName();
+        qint64 next = src.First(QStringLiteral("select max(%1) from %2").arg(Lite(t.identity), Lite(meta->TableName()))).value(0).toLongLong() + 1;
+        if (hasSequence) {
+          const QSqlRecord seq = src.First(QStringLiteral("select seq from sqlite_sequence where name='%1'").arg(meta->TableName()));
+          if (!seq.isEmpty()) next = qMax(next, seq.value(0).toLongLong() + 1);
+        }
+        t.nextId = next;
+      }
+      p.totalRows += t.rows;
+      tables << t;
+    }
+  } catch (const EMigrationCancelled&) {
+    throw;
+  } catch (const EKorvathError& e) {
+    throw EKorvathError(QStringLiteral("读取数据库文件失败：") + e.Message());
+  }
+
+  const QList<TTotal> totals = {
+      {QStringLiteral("库存数量合计"), QStringLiteral("MStock"), QStringLiteral("Amount")},
+      {QStringLiteral("应付金额合计"), QStringLiteral("FPayable"), QStringLiteral("PayableMoney")},
+      {QStringLiteral("已付金额合计"), QStringLiteral("FPayable"), QStringLiteral("PaidMoney")},
+      {QStringLiteral("应收金额合计"), QStringLiteral("FReceivable"), QStringLiteral("ReceivableMoney")},
+      {QStringLiteral("已收金额合计"), QStringLiteral("FReceivable"), QStringLiteral("ReceivedMoney")},
+  };
+
+  // ---- the new database, by the same code as 创建
+  report(QStringLiteral("正在服务器上创建数据库 %1……").arg(dbName));
+  TLaunchSettings target = server;
+  target.database = dbName;
+  try {
+    TLaunchConfig::CreateServerDatabase(target);
+  } catch (const EKorvathError& e) {
+    throw EKorvathError(QStringLiteral("创建数据库失败：") + e.Message());
+  }
+
+  QString step;  // what was being done when something failed
+  try {
+    TConnectionInfo info{QXDBT_MYSQL, target.server, dbName, target.user, target.password};
+    TOwnConnection dst(QStringLiteral("korvath_migrate_target"), OpenDatabaseConnection(info, QStringLiteral("korvath_migrate_target")));
+    // strict: a value the column cannot hold is refused, never cut short; an id 0 stays 0
+    dst.Exec(QStringLiteral("SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES,NO_AUTO_VALUE_ON_ZERO'))"));
+    dst.Exec(QStringLiteral("SET SESSION unique_checks=0"));
+    dst.Exec(QStringLiteral("SET SESSION foreign_key_checks=0"));
+
+    // the first rows of a new database are replaced by the file's own
+    step = QStringLiteral("清空新数据库");
+    for (const TSourceTable& t : tables) dst.Exec(QStringLiteral("DELETE FROM ") + My(t.meta->TableName()));
+    // the search indexes are built again once the rows are in: sorting once is much
+    // quicker than keeping them up to date row by row
+    step = QStringLiteral("暂时删除索引");
+    for (const TIndexDef& ix : CatalogueIndexes()) dst.Exec(QStringLiteral("ALTER TABLE %1 DROP INDEX %2").arg(My(ix.table), My(ix.name)));
+
+    for (const TSourceTable& t : tables) {
+      p.table = t.meta->TableName();
+      p.tableRows = 0;
+      p.tableTotal = t.rows;
+      step = QStringLiteral("复制表 %1").arg(p.table);
+      report(step);
+      if (t.rows == 0) continue;
+      const QString columns = Join(t.columns, My);
+      const QString oneRow = QLatin1Char('(') + QStringList(t.columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+      auto insertFor = [&](int rows) {
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(My(t.meta->TableName()), columns) + QStringList(rows, oneRow).join(QLatin1Char(','));
+      };
+      QSqlQuery full(dst.Db());
+      if (!full.prepare(insertFor(TDatabaseMigration::BatchRows))) throw ESqlError(full.lastError().text(), full.lastQuery());
+
+      QSqlQuery read(src.Db());
+      read.setForwardOnly(true);
+      const QString orderBy = t.identity.isEmpty() ? QString() : QStringLiteral(" order by ") + Lite(t.identity);
+      if (!read.exec(QStringLiteral("select %1 from %2%3").arg(Join(t.columns, Lite), Lite(t.meta->TableName()), orderBy)))
+        throw ESqlError(QStringLiteral("读取数据库文件失败：") + read.lastError().text(), read.lastQuery());
+
+      QVariantList batch;
+      batch.reserve(TDatabaseMigration::BatchRows * t.columns.size());
+      int batchRows = 0;
+      QString firstKey;  // the first row of the batch, named when the server refuses it
+      bool inTransaction = false;
+      int batchesInTransaction = 0;
+      auto commit = [&]() {
+        if (inTransaction && !dst.Db().commit()) throw ESqlError(dst.Db().lastError().text(), QStringLiteral("COMMIT"));
+        inTransaction = false;
+        batchesInTransaction = 0;
+      };
+      auto flush = [&](bool last) {
+        if (batchRows == 0) {
+          if (last) commit();
+          return;
+        }
+        QSqlQuery partial(dst.Db());
+        QSqlQuery* q = &full;
+        if (batchRows < TDatabaseMigration::BatchRows) {
+          if (!partial.prepare(insertFor(batchRows))) throw ESqlError(partial.lastError().text(), partial.lastQuery());
+          q = &partial;
+        }
+        for (int i = 0; i < batch.size(); ++i) q->bindValue(i, batch.at(i));
+        // a commit per hundred batches: each one waits for the server's disk
+        if (!inTransaction && !dst.Db().transaction()) throw ESqlError(dst.Db().lastError().text(), QStringLiteral("BEGIN"));
+        inTransaction = true;
+        if (!q->exec()) {
+          const QString err = q->lastError().text();
+          dst.Db().rollback();
+          inTransaction = false;
+          throw ESqlError(QStringLiteral("服务器拒绝了表 %1 的数据（自 %2 起的 %3 行）：%4").arg(p.table, firstKey).arg(batchRows).arg(err), q->lastQuery());
+        }
+        if (++batchesInTransaction == 100 || last) commit();
+        p.tableRows += batchRows;
+        p.doneRows += batchRows;
+        batch.clear();
+        batchRows = 0;
+        report(step);
+      };
+      while (read.next()) {
+        if (batchRows == 0)
+          firstKey = t.identity.isEmpty() ? QStringLiteral("第 %1 行").arg(p.tableRows + 1)
+                                          : QStringLiteral("%1=%2").arg(t.identity, read.value(t.columns.indexOf(t.identity)).toString());
+        for (int c = 0; c < t.fields.size(); ++c) batch << ServerValue(t.meta->Fields().at(t.fields.at(c)), read.value(c));
+        if (++batchRows == TDatabaseMigration::BatchRows) flush(false);
+      }
+      if (read.lastError().isValid()) throw ESqlError(QStringLiteral("读取数据库文件失败：") + read.lastError().text(), read.lastQuery());
+      flush(true);
+      read.finish();
+
+      // past the highest id the file ever gave out, so no id is given twice
+      if (t.nextId > 0) {
+        step = QStringLiteral("设置表 %1 的自增编号").arg(p.table);
+        dst.Exec(QStringLiteral("ALTER TABLE %1 AUTO_INCREMENT = %2").arg(My(p.table)).arg(t.nextId));
+      }
+    }
+    p.table.clear();
+    step = QStringLiteral("重建索引");
+    report(QStringLiteral("正在重建索引……"));
+    for (const TIndexDef& ix : CatalogueIndexes()) dst.Exec(CreateIndexSQL(ix, QXDBT_MYSQL));
+
+    // ---- the check
+    step = QStringLiteral("核对数据");
+    report(QStringLiteral("正在核对数据……"));
+    for (const TSourceTable& t : tables) {
+      const QString liteSum = t.identity.isEmpty() ? QStringLiteral("0") : QStringLiteral("sum(%1)").arg(Lite(t.identity));
+      const QString mySum = t.identity.isEmpty() ? QStringLiteral("0") : QStringLiteral("sum(%1)").arg(My(t.identity));
+      const QSqlRecord a = src.First(QStringLiteral("select count(*), %1 from %2").arg(liteSum, Lite(t.meta->TableName())));
+      const QSqlRecord b = dst.First(QStringLiteral("select count(*), %1 from %2").arg(mySum, My(t.meta->TableName())));
+      if (a.value(0).toLongLong() != b.value(0).toLongLong())
+        throw EKorvathError(QStringLiteral("核对失败：表 %1 在文件中有 %2 行，在服务器上有 %3 行").arg(t.meta->TableName()).arg(a.value(0).toLongLong()).arg(b.value(0).toLongLong()));
+      if (a.value(1).toLongLong() != b.value(1).toLongLong())
+        throw EKorvathError(QStringLiteral("核对失败：表 %1 的编号与文件中的不一致").arg(t.meta->TableName()));
+    }
+    for (const TTotal& s : totals) {
+      const QString a = TotalText(src.First(QStringLiteral("select sum(%1) from %2").arg(Lite(s.expr), Lite(s.table))).value(0));
+      const QString b = TotalText(dst.First(QStringLiteral("select sum(%1) from %2").arg(My(s.expr), My(s.table))).value(0));
+      if (a != b) throw EKorvathError(QStringLiteral("核对失败：%1在文件中为 %2，在服务器上为 %3").arg(s.what, a, b));
+    }
+    report(QStringLiteral("核对完毕。"));
+    dst.Close();
+    src.Exec(QStringLiteral("ROLLBACK"));
+    src.Close();
+
+    step = QStringLiteral("保存配置");
+    TLaunchConfig::SaveSettings(target, iniFile);
+  } catch (const EMigrationCancelled&) {
+    if (!TLaunchConfig::DropServerDatabase(target)) throw EKorvathError(LeftBehind(QStringLiteral("迁移已取消"), dbName));
+    throw;
+  } catch (const EKorvathError& e) {
+    const QString what = QStringLiteral("迁移失败（%1）：%2").arg(step, e.Message());
+    if (!TLaunchConfig::DropServerDatabase(target)) throw EKorvathError(LeftBehind(what, dbName));
+    throw EKorvathError(what + QStringLiteral("\n服务器上的新数据库已删除，配置未改变。"));
+  } catch (...) {
+    TLaunchConfig::DropServerDatabase(target);
+    throw;
+  }
+
+  TMigrationResult result;
+  for (const TSourceTable& t : tables) result.tables << TMigratedTable{t.meta->TableName(), t.rows};
+  result.totalRows = p.totalRows;
+  return result;
+}
+
+bool IsMigrateCommand(const QStringList& args) { return args.contains(QStringLiteral("--migrate-to")); }
+
+int RunMigrateCommand(const QStringList& args, QTextStream& out, QTextStream& err, const std::function<QString()>& askPassword) {
+  const QString usage = QStringLiteral("用法：korvath --migrate-to mysql://用户@主机:端口/数据库 [--from SQLite数据库文件]");
+  QString url, from;
+  for (int i = 1; i < args.size(); ++i) {
+    const QString& a = args.at(i);
+    if ((a == QLatin1String("--migrate-to") || a == QLatin1String("--from")) && i + 1 < args.size()) {
+      (a == QLatin1String("--from") ? from : url) = args.at(++i);
+    } else {
+      err << QStringLiteral("无法识别的参数：") << a << Qt::endl << usage << Qt::endl;
+      return 2;
+    }
+  }
+  TLaunchSettings target;
+  try {
+    if (url.isEmpty()) throw EKorvathError(QStringLiteral("缺少服务器地址。"));
+    target = TDatabaseMigration::ParseServerUrl(url);
+  } catch (const EKorvathError& e) {
+    err << e.Message() << Qt::endl << usage << Qt::endl;
+    return 2;
+  }
+  if (from.isEmpty()) {
+    if (!App || App->FDBType != QXDBT_SQLITE) {
+      err << QStringLiteral("配置的数据库不是 SQLite，请用 --from 指定要迁移的数据库文件。") << Qt::endl;
+      return 2;
+    }
+    from = App->FDBName;
+  }
+  if (!QFileInfo(SQLiteFilePath(from)).isFile()) {
+    err << QStringLiteral("找不到数据库文件：") << SQLiteFilePath(from) << Qt::endl;
+    return 1;
+  }
+  if (qEnvironmentVariableIsSet("KORVATH_DB_PASSWORD"))
+    target.password = qEnvironmentVariable("KORVATH_DB_PASSWORD");
+  else if (askPassword)
+    target.password = askPassword();
+
+  out << QStringLiteral("迁移 %1 到 %2/%3").arg(SQLiteFilePath(from), target.server, target.database) << Qt::endl;
+  QString lastTable;
+  qint64 lastPrinted = 0;
+  try {
+    const TMigrationResult r = TDatabaseMigration::MigrateToServer(from, target, AppIniFile(), [&](const TMigrationProgress& p) {
+      // a line per step, at the start and end of each table and every fifty thousand rows
+      if (p.table.isEmpty() || p.table != lastTable || p.tableRows == p.tableTotal || p.doneRows - lastPrinted >= 50000) {
+        out << p.Text() << Qt::endl;
+        lastPrinted = p.doneRows;
+      }
+      lastTable = p.table;
+      return true;
+    });
+    out << QStringLiteral("已迁移到服务器：%1 张表，共 %2 行，核对无误。%3 已改用服务器。").arg(r.tables.size()).arg(r.totalRows).arg(AppIniFile())
+        << Qt::endl;
+    return 0;
+  } catch (const EKorvathError& e) {
+    err << e.Message() << Qt::endl;
+    return 1;
+  }
+}

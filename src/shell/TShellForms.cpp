@@ -9,6 +9,7 @@
 #include "TfrmBaseTreeViewEditor.h"
 #include "TfrmMainBaseInfo.h"
 #include "TfrmMedia.h"
+#include "TfrmParameter.h"
 #include "TfrmRightsManager.h"
 #include "TfrmRoleManager.h"
 #include "TfrmUserManager.h"
@@ -24,6 +25,7 @@ void RegisterShellForms() {
   RegisterForm<TfrmDepartmentTreeEditor>();
   RegisterForm<TfrmStoreTreeEditor>();
   RegisterForm<TfrmMedia>();
+  RegisterForm<TfrmParameter>();
   RegisterForm<TfrmUserManager>();
   RegisterForm<TfrmRoleManager>();
   RegisterForm<TfrmRightsManager>();

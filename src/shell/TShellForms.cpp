@@ -8,6 +8,7 @@
 #include "StockReports.h"
 #include "TfrmBaseTreeViewEditor.h"
 #include "TfrmMainBaseInfo.h"
+#include "TfrmImportData.h"
 #include "TfrmMedia.h"
 #include "TfrmParameter.h"
 #include "TfrmRightsManager.h"
@@ -26,6 +27,7 @@ void RegisterShellForms() {
   RegisterForm<TfrmStoreTreeEditor>();
   RegisterForm<TfrmMedia>();
   RegisterForm<TfrmParameter>();
+  RegisterForm<TfrmImportData>();
   RegisterForm<TfrmUserManager>();
   RegisterForm<TfrmRoleManager>();
   RegisterForm<TfrmRightsManager>();

@@ -203,15 +203,30 @@ private Q_SLOTS:
     QVERIFY(App->FUserName.isEmpty());
   }
 
+  // both windows of the 系统 menu open from their entries, modally, with the rights check
+  void openedFromTheSystemMenu_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("formClass");
+    QTest::newRow("参数设置") << QStringLiteral("N17") << QStringLiteral("参数设置") << QStringLiteral("TfrmParameter");
+    QTest::newRow("物料档案") << QStringLiteral("N2") << QStringLiteral("物料档案") << QStringLiteral("TfrmImportData");
+  }
   void openedFromTheSystemMenu() {
-    const TMainEntry* e = FindMainEntry(QStringLiteral("N17"));
+    QFETCH(QString, entry);
+    QFETCH(QString, caption);
+    QFETCH(QString, formClass);
+    InitApp();
+    const TMainEntry* e = FindMainEntry(entry);
     QVERIFY(e);
-    QCOMPARE(e->Caption, QStringLiteral("参数设置"));
+    QCOMPARE(e->Caption, caption);
+    QCOMPARE(e->FormClass, formClass);
+    QCOMPARE(e->How, TOpenHow::Modal);
+    QVERIFY(e->RightRequired);
     EnsureShellForms();
     TFormFactory factory = FormFactory(e->FormClass);
     QVERIFY(factory);
     std::unique_ptr<QWidget> w(factory());
-    QVERIFY(qobject_cast<TfrmParameter*>(w.get()));
+    QCOMPARE(QString::fromLatin1(w->metaObject()->className()), formClass);
   }
 
 private:

@@ -9,6 +9,69 @@
 #include <QXmlStreamReader>
 #include <minizip/unzip.h>
 
+// A format code shows a date or time when, outside quoted texts, escaped characters and
+// bracketed sections (colours, locales, conditions), it uses the letters of dates and
+// times; "[h]" and its kin are elapsed times.
+TNumberShown NumberShownByCode(const QString& code) {
+  bool date = false, time = false;
+  for (qsizetype i = 0; i < code.size(); ++i) {
+    const QChar c = code[i];
+    if (c == QLatin1Char('"')) {
+      i = code.indexOf(QLatin1Char('"'), i + 1);
+      if (i < 0) break;
+    } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+      ++i;
+    } else if (c == QLatin1Char('[')) {
+      const qsizetype end = code.indexOf(QLatin1Char(']'), i + 1);
+      if (end < 0) break;
+      const QString inside = code.mid(i + 1, end - i - 1).toLower();
+      if (!inside.isEmpty() && inside.count(inside[0]) == inside.size() && QStringLiteral("hms").contains(inside[0])) time = true;
+      i = end;
+    } else if (c == QLatin1Char(';')) {
+      break;  // the first section decides
+    } else {
+      const QChar l = c.toLower();
+      if (l == QLatin1Char('y') || l == QLatin1Char('d') || l == QLatin1Char('m')) date = true;
+      else if (l == QLatin1Char('h') || l == QLatin1Char('s')) time = true;
+    }
+  }
+  // "m" alone next to hours or seconds is minutes
+  if (time && date && !code.contains(QLatin1Char('y'), Qt::CaseInsensitive) && !code.contains(QLatin1Char('d'), Qt::CaseInsensitive))
+    date = false;
+  if (date && time) return TNumberShown::DateTime;
+  if (date) return TNumberShown::Date;
+  if (time) return TNumberShown::Time;
+  return TNumberShown::Number;
+}
+
+// The built-in formats (ids below 164) that show dates or times, the East Asian ones
+// included.
+TNumberShown NumberShownByBuiltIn(int id) {
+  if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) || (id >= 50 && id <= 58))
+    return TNumberShown::Date;
+  if (id == 22) return TNumberShown::DateTime;
+  if ((id >= 18 && id <= 21) || id == 32 || id == 33 || (id >= 45 && id <= 47)) return TNumberShown::Time;
+  return TNumberShown::Number;
+}
+
+// A serial number of the workbook's date system as what its format shows.
+QVariant SerialAsShown(double serial, TNumberShown shown, bool date1904) {
+  // serials beyond 9999-12-31 or before the epoch stay numbers
+  if (!(serial >= 0 && serial < 2958466)) return serial;
+  const QDate epoch = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+  qint64 days = qint64(serial);
+  qint64 ms = qRound64((serial - double(days)) * 86400000.0);
+  if (ms >= 86400000) { ++days; ms -= 86400000; }
+  const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
+  switch (shown) {
+    case TNumberShown::Date: return epoch.addDays(days);
+    case TNumberShown::Time: return time;
+    case TNumberShown::DateTime: return QDateTime(epoch.addDays(days), time);
+    case TNumberShown::Number: break;
+  }
+  return serial;
+}
+
 // The zip container is read with the system minizip, the same library the
 // spreadsheet writer uses, so the two never disagree about zip symbols.
 namespace {
@@ -109,54 +172,6 @@ QString ReadStringItem(QXmlStreamReader& x) {
   return text;
 }
 
-// What a number format shows a number as.
-enum class TNumberShown { Number, Date, Time, DateTime };
-
-// A format code shows a date or time when, outside quoted texts, escaped characters and
-// bracketed sections (colours, locales, conditions), it uses the letters of dates and
-// times; "[h]" and its kin are elapsed times.
-TNumberShown ShownByCode(const QString& code) {
-  bool date = false, time = false;
-  for (qsizetype i = 0; i < code.size(); ++i) {
-    const QChar c = code[i];
-    if (c == QLatin1Char('"')) {
-      i = code.indexOf(QLatin1Char('"'), i + 1);
-      if (i < 0) break;
-    } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
-      ++i;
-    } else if (c == QLatin1Char('[')) {
-      const qsizetype end = code.indexOf(QLatin1Char(']'), i + 1);
-      if (end < 0) break;
-      const QString inside = code.mid(i + 1, end - i - 1).toLower();
-      if (!inside.isEmpty() && inside.count(inside[0]) == inside.size() && QStringLiteral("hms").contains(inside[0])) time = true;
-      i = end;
-    } else if (c == QLatin1Char(';')) {
-      break;  // the first section decides
-    } else {
-      const QChar l = c.toLower();
-      if (l == QLatin1Char('y') || l == QLatin1Char('d') || l == QLatin1Char('m')) date = true;
-      else if (l == QLatin1Char('h') || l == QLatin1Char('s')) time = true;
-    }
-  }
-  // "m" alone next to hours or seconds is minutes
-  if (time && date && !code.contains(QLatin1Char('y'), Qt::CaseInsensitive) && !code.contains(QLatin1Char('d'), Qt::CaseInsensitive))
-    date = false;
-  if (date && time) return TNumberShown::DateTime;
-  if (date) return TNumberShown::Date;
-  if (time) return TNumberShown::Time;
-  return TNumberShown::Number;
-}
-
-// The built-in formats (ids below 164) that show dates or times, the East Asian ones
-// included.
-TNumberShown ShownByBuiltIn(int id) {
-  if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) || (id >= 50 && id <= 58))
-    return TNumberShown::Date;
-  if (id == 22) return TNumberShown::DateTime;
-  if ((id >= 18 && id <= 21) || id == 32 || id == 33 || (id >= 45 && id <= 47)) return TNumberShown::Time;
-  return TNumberShown::Number;
-}
-
 // How each cell style (the "s" of a cell, an index into cellXfs) shows numbers.
 QList<TNumberShown> ReadCellStyles(const QByteArray& styles) {
   QHash<int, TNumberShown> custom;
@@ -168,37 +183,19 @@ QList<TNumberShown> ReadCellStyles(const QByteArray& styles) {
     if (t == QXmlStreamReader::StartElement) {
       if (x.name() == QLatin1String("numFmt")) {
         const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
-        custom.insert(id, ShownByCode(x.attributes().value(QLatin1String("formatCode")).toString()));
+        custom.insert(id, NumberShownByCode(x.attributes().value(QLatin1String("formatCode")).toString()));
       } else if (x.name() == QLatin1String("cellXfs")) {
         inCellXfs = true;
       } else if (inCellXfs && x.name() == QLatin1String("xf")) {
         if (shown.size() >= MaxColumns * 4) break;  // the format allows 64000 styles
         const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
-        shown << (custom.contains(id) ? custom.value(id) : ShownByBuiltIn(id));
+        shown << (custom.contains(id) ? custom.value(id) : NumberShownByBuiltIn(id));
       }
     } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("cellXfs")) {
       inCellXfs = false;
     }
   }
   return shown;  // a damaged styles part shows numbers as numbers
-}
-
-// A serial number of the workbook's date system as what its format shows.
-QVariant SerialAs(double serial, TNumberShown shown, bool date1904) {
-  // serials beyond 9999-12-31 or before the epoch stay numbers
-  if (!(serial >= 0 && serial < 2958466)) return serial;
-  const QDate epoch = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
-  qint64 days = qint64(serial);
-  qint64 ms = qRound64((serial - double(days)) * 86400000.0);
-  if (ms >= 86400000) { ++days; ms -= 86400000; }
-  const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
-  switch (shown) {
-    case TNumberShown::Date: return epoch.addDays(days);
-    case TNumberShown::Time: return time;
-    case TNumberShown::DateTime: return QDateTime(epoch.addDays(days), time);
-    case TNumberShown::Number: break;
-  }
-  return serial;
 }
 
 QString FirstSheetPath(TZip& zip) {
@@ -295,7 +292,7 @@ TSheetRows ReadXlsxFirstSheet(const QString& fileName) {
             bool ok = false;
             const double d = text.toDouble(&ok);
             if (!ok) value = text;
-            else if (style >= 0 && style < styles.size() && styles[style] != TNumberShown::Number) value = SerialAs(d, styles[style], date1904);
+            else if (style >= 0 && style < styles.size() && styles[style] != TNumberShown::Number) value = SerialAsShown(d, styles[style], date1904);
             else value = d;
           }
         }

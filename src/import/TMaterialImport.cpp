@@ -255,7 +255,7 @@ void TMaterialImport::ImportRow(const TRow& row, int period, const QDateTime& no
   m.Insert();
   const int materialId = m.MaterialId();
 
-  int storeId = 0;
+  int storeId = 0, settleId = 0;
   if (!store.isEmpty()) {
     const bool known = FIds[TMStoreEntity::tn()].contains(store);
     TMStoreEntity probe(&FAgent);
@@ -269,19 +269,23 @@ void TMaterialImport::ImportRow(const TRow& row, int period, const QDateTime& no
       grant.Insert();
       newStores << storeId;
     }
-    TMSettleEntity settle(&FAgent);
-    if (!settle.Load({TMSettleEntity::fnStoreId(), TMSettleEntity::fnPeriod()}, {storeId, period})) {
-      settle.Clear();
-      settle.SetStoreId(storeId);
-      settle.SetPeriod(period);
-      settle.SetCreatorId(App ? App->FOprID : 0);
-      settle.SetCreateDate(now);
-      settle.Insert();
+    settleId = FSettleIds.value(storeId);
+    if (settleId <= 0) {
+      TMSettleEntity settle(&FAgent);
+      if (!settle.Load({TMSettleEntity::fnStoreId(), TMSettleEntity::fnPeriod()}, {storeId, period})) {
+        settle.Clear();
+        settle.SetStoreId(storeId);
+        settle.SetPeriod(period);
+        settle.SetCreatorId(App ? App->FOprID : 0);
+        settle.SetCreateDate(now);
+        settle.Insert();
+      }
+      settleId = settle.SettleId();
     }
     const double amount = row.Numbers.value(H("期初库存"), 0);
     if (amount > 0) {
       TMSettleDetailEntity line(&FAgent);
-      line.SetSettleId(settle.SettleId());
+      line.SetSettleId(settleId);
       line.SetMaterialId(materialId);
       line.SetAmount(amount);
       line.Insert();
@@ -293,6 +297,7 @@ void TMaterialImport::ImportRow(const TRow& row, int period, const QDateTime& no
     const qsizetype cut = it.key().indexOf(QChar(0x1F));
     FIds[it.key().left(cut)].insert(it.key().mid(cut + 1), it.value());
   }
+  if (settleId > 0) FSettleIds.insert(storeId, settleId);
   result.NewStores << newStores;
   if (storeId > 0 && !result.OpeningStores.contains(storeId)) result.OpeningStores << storeId;
   if (App)

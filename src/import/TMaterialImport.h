@@ -66,4 +66,5 @@ private:
   QSet<QString> FExisting;        // name + spec of the materials there are
   QHash<QString, QHash<QString, int>> FIds;  // table → name → id, of committed rows
   QHash<QString, bool> FStoreRefused;        // store name → refused
+  QHash<int, int> FSettleIds;                // store id → opening settlement, committed
 };

@@ -7,12 +7,9 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <cmath>
-#include <freexl.h>
 
 namespace {
 // The sheet formats' own limits, and what the import reads at most.
-constexpr int XlsMaxRows = 65536;
-constexpr int XlsMaxColumns = 256;
 constexpr qint64 MaxCsvBytes = 256LL * 1024 * 1024;
 constexpr int CsvMaxRows = 1048576;
 constexpr int CsvMaxColumns = 16384;
@@ -23,21 +20,6 @@ QString Label(const QString& fileName) { return QDir::toNativeSeparators(fileNam
 const QByteArray ZipSignature("PK\x03\x04", 4);
 const QByteArray OleSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 
-class TXlsHandle {
-public:
-  ~TXlsHandle() { if (FHandle) freexl_close(FHandle); }
-  const void* FHandle = nullptr;
-};
-
-QString XlsError(int code) {
-  switch (code) {
-    case FREEXL_INSUFFICIENT_MEMORY: return QStringLiteral("内存不足");
-    case FREEXL_INVALID_CHARACTER:
-    case FREEXL_UNSUPPORTED_CHARSET: return QStringLiteral("文字的编码无法识别");
-    case FREEXL_FILE_NOT_FOUND: return QStringLiteral("找不到文件");
-    default: return QStringLiteral("文件结构有误（%1）").arg(code);
-  }
-}
 }  // namespace
 
 TSheetKind SheetKindOf(const QString& fileName, const QByteArray& head) {
@@ -60,62 +42,6 @@ TSheetRows ReadSheetFile(const QString& fileName) {
   if (f.size() > MaxCsvBytes)
     throw EKorvathError(QStringLiteral("CSV文件“%1”过大（超过%2MB）！").arg(Label(fileName)).arg(MaxCsvBytes / 1024 / 1024));
   return ReadCsvText(fileName, f.readAll());
-}
-
-TSheetRows ReadXlsFirstSheet(const QString& fileName) {
-  TXlsHandle xls;
-  const int opened = freexl_open(QFile::encodeName(fileName).constData(), &xls.FHandle);
-  if (opened != FREEXL_OK) throw EKorvathError(QStringLiteral("Excel文件“%1”已损坏：%2").arg(Label(fileName), XlsError(opened)));
-  unsigned int sheets = 0;
-  unsigned int password = 0;
-  if (freexl_get_info(xls.FHandle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED)
-    throw EKorvathError(QStringLiteral("Excel文件“%1”设有密码，请先取消密码再导入！").arg(Label(fileName)));
-  if (freexl_get_info(xls.FHandle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
-    throw EKorvathError(QStringLiteral("Excel文件“%1”中没有工作表！").arg(Label(fileName)));
-  if (freexl_select_active_worksheet(xls.FHandle, 0) != FREEXL_OK)
-    throw EKorvathError(QStringLiteral("Excel文件“%1”已损坏：无法读取第一个工作表").arg(Label(fileName)));
-  unsigned int rowCount = 0;
-  unsigned short columnCount = 0;
-  if (freexl_worksheet_dimensions(xls.FHandle, &rowCount, &columnCount) != FREEXL_OK)
-    throw EKorvathError(QStringLiteral("Excel文件“%1”已损坏：无法读取工作表的大小").arg(Label(fileName)));
-  if (rowCount > unsigned(XlsMaxRows) || columnCount > XlsMaxColumns || qint64(rowCount) * columnCount > MaxCells)
-    throw EKorvathError(QStringLiteral("Excel文件“%1”已损坏：工作表的大小（%2行%3列）无效").arg(Label(fileName)).arg(rowCount).arg(columnCount));
-  TSheetRows rows;
-  rows.reserve(int(rowCount));
-  for (unsigned int r = 0; r < rowCount; ++r) {
-    QVariantList cells;
-    for (unsigned short c = 0; c < columnCount; ++c) {
-      FreeXL_CellValue v{};
-      if (freexl_get_cell_value(xls.FHandle, r, c, &v) != FREEXL_OK)
-        throw EKorvathError(QStringLiteral("Excel文件“%1”已损坏：无法读取第%2行第%3列").arg(Label(fileName)).arg(r + 1).arg(c + 1));
-      QVariant value;
-      switch (v.type) {
-        case FREEXL_CELL_INT: value = double(v.value.int_value); break;
-        case FREEXL_CELL_DOUBLE: value = v.value.double_value; break;
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-          if (v.value.text_value) value = QString::fromUtf8(v.value.text_value);
-          break;
-        case FREEXL_CELL_DATE:
-          if (v.value.text_value) value = QDate::fromString(QString::fromLatin1(v.value.text_value), Qt::ISODate);
-          break;
-        case FREEXL_CELL_DATETIME:
-          if (v.value.text_value) {
-            const QDateTime dt = QDateTime::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-            value = dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt);
-          }
-          break;
-        case FREEXL_CELL_TIME:
-          if (v.value.text_value) value = QTime::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("hh:mm:ss"));
-          break;
-        default: break;
-      }
-      cells << value;
-    }
-    while (!cells.isEmpty() && !cells.last().isValid()) cells.removeLast();
-    rows << cells;
-  }
-  return rows;
 }
 
 TSheetRows ReadCsvText(const QString& fileName, const QByteArray& bytes) {

@@ -2,7 +2,11 @@
 // transaction, units, brands and stores found or made by name, the previous month's
 // settlement) against a baseline that inserts the same materials and settlement lines
 // with prepared statements, one transaction a row as well, the units, brands, stores and
-// settlement headers made once beforehand.
+// settlement headers made once beforehand. With SQLite's default synchronous writes both
+// sides spend nearly all their time waiting for the disk at each commit (about 250 s for
+// 20,000 commits on the development machine, the same for both), so the database runs
+// with synchronous=OFF here for both: the figure compares the work of the program, not
+// of the disk.
 #include "BenchSupport.h"
 #include "SchemaSupport.h"
 #include "TMaterialImport.h"
@@ -19,7 +23,11 @@ TDBAgent* Agent(TDBType type) {
   auto& db = gDbs[type];
   if (!db) db = std::make_unique<TTestDatabase>(type);
   if (!db->ok()) return nullptr;
-  if (!DM || !DM->Connected()) return PrepareTestSchema(*db);
+  if (!DM || !DM->Connected()) {
+    TDBAgent* a = PrepareTestSchema(*db);
+    if (a && type == QXDBT_SQLITE) a->ExecSQL(QStringLiteral("PRAGMA synchronous = OFF"));
+    return a;
+  }
   return DM->DBAgent();
 }
 
@@ -99,15 +107,15 @@ void Prepared(benchmark::State& state, TDBType type) {
   }
 }
 
-BENCHMARK_CAPTURE(Prepared, sqlite, QXDBT_SQLITE)->Arg(20000)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Import, sqlite, QXDBT_SQLITE)->Arg(20000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Prepared, sqlite, QXDBT_SQLITE)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Import, sqlite, QXDBT_SQLITE)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   TScriptedMessages messages;
   InitApp();
-  RunBenchmarks(argc, argv, {{"Import/sqlite/20000/iterations:2", "Prepared/sqlite/20000/iterations:2", "import 20k sqlite"}});
+  RunBenchmarks(argc, argv, {{"Import/sqlite/20000/iterations:1", "Prepared/sqlite/20000/iterations:1", "import 20k sqlite"}});
   gDbs.clear();
   return 0;
 }

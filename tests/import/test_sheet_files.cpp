@@ -85,6 +85,20 @@ private Q_SLOTS:
     QCOMPARE(CellText(rows[1][1]), QStringLiteral("不锈钢螺丝 M3×8"));
   }
 
+  // 600 long texts: the .xls string table runs on over several records, texts split
+  // between them; formulas give their results
+  void longStringTableXls() {
+    const TSheetRows rows = ReadSheetFile(FixturePath(QStringLiteral("lo_many.xls")));
+    QCOMPARE(rows.size(), 601);
+    QCOMPARE(Texts(rows[0]), (QStringList{"物料名称", "单位", "重量", "公式数", "布尔"}));
+    for (int i = 1; i <= 600; ++i) {
+      const QStringList expected{QStringLiteral("第%1号不锈钢内六角圆柱头螺钉（加长型）规格说明").arg(i), QStringLiteral("个"),
+                                 QString::number(i * 0.5, 'g', 15), QString::number(double(i), 'g', 15),
+                                 i % 2 == 0 ? QStringLiteral("1") : QStringLiteral("0")};  // Calc keeps booleans as numbers
+      QCOMPARE(Texts(rows[i]), expected);
+    }
+  }
+
   void numbersOnlyWorkbook() {
     // LibreOffice writes no shared-strings part for a sheet of numbers
     const TSheetRows rows = ReadSheetFile(FixturePath(QStringLiteral("lo_numbers.xlsx")));

@@ -74,7 +74,7 @@ public:
       const QByteArray s = Sector(sector);
       for (int i = 0; i < FSector / 4; ++i) FFat << U32(s, 4 * i);
     }
-    FDirectory = Chain(FFat, U32(FFile, 0x30), -1, [this](quint32 n) { return Sector(n); }, FSector);
+    FDirectory = Chain(FFat, U32(FFile, 0x30), -1, [this](quint32 n) { return Sector(n); });
     if (FDirectory.size() < 128) Fail(QStringLiteral("目录为空"));
   }
 
@@ -90,19 +90,19 @@ public:
       const quint32 size = U32(FDirectory, at + 120);
       if (size > quint64(FFile.size())) Fail(QStringLiteral("“%1”的大小超出文件").arg(name));
       if (size >= FMiniCutoff) {
-        data = Chain(FFat, start, size, [this](quint32 n) { return Sector(n); }, FSector);
+        data = Chain(FFat, start, size, [this](quint32 n) { return Sector(n); });
       } else {
         // small streams live in 64-byte pieces of the root's stream
         const quint32 miniSize = U32(FDirectory, 120);  // the root entry's stream
         if (miniSize > quint64(FFile.size())) Fail(QStringLiteral("小扇区流的大小超出文件"));
-        const QByteArray mini = Chain(FFat, U32(FDirectory, 116), miniSize, [this](quint32 n) { return Sector(n); }, FSector);
-        const QByteArray miniFatBytes = Chain(FFat, U32(FFile, 0x3C), -1, [this](quint32 n) { return Sector(n); }, FSector);
+        const QByteArray mini = Chain(FFat, U32(FDirectory, 116), miniSize, [this](quint32 n) { return Sector(n); });
+        const QByteArray miniFatBytes = Chain(FFat, U32(FFile, 0x3C), -1, [this](quint32 n) { return Sector(n); });
         QList<quint32> miniFat;
         for (qsizetype i = 0; i + 4 <= miniFatBytes.size(); i += 4) miniFat << U32(miniFatBytes, i);
         data = Chain(miniFat, start, size, [&mini](quint32 n) {
           if (qint64(n) * 64 + 64 > mini.size()) Fail(QStringLiteral("小扇区超出范围"));
           return mini.mid(qsizetype(n) * 64, 64);
-        }, 64);
+        });
       }
       return true;
     }
@@ -120,7 +120,7 @@ private:
   }
   // The sectors of a chain, joined and cut to `size` (-1: the whole chain).
   template <class F>
-  QByteArray Chain(const QList<quint32>& table, quint32 start, qint64 size, F sector, int sectorSize) const {
+  QByteArray Chain(const QList<quint32>& table, quint32 start, qint64 size, F sector) const {
     QByteArray out;
     const qint64 limit = size >= 0 ? size : FFile.size();
     quint32 n = start;
@@ -134,7 +134,6 @@ private:
       if (out.size() < size) Fail(QStringLiteral("数据流比目录所记的短"));
       out.truncate(qsizetype(size));
     }
-    (void)sectorSize;
     return out;
   }
 

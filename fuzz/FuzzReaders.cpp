@@ -8,6 +8,7 @@
 #include "TMemTable.h"
 #include "TPrintReport.h"
 #include "TPrintSet.h"
+#include "TSheetFile.h"
 #include "TXlsxReader.h"
 
 #include <QDir>
@@ -45,6 +46,18 @@ void ReadXlsx(TReaderOutcome& out, const QByteArray& data) {
   if (rows.size() > 1048576) Broken("more rows than a sheet holds");
   for (const QVariantList& r : rows)
     if (r.size() > 16384) Broken("more columns than a sheet holds");
+}
+
+// A spreadsheet for the import given as .xls or .csv: read as the import window reads
+// any file (the reader chosen by the bytes), then every cell as the import takes it.
+void ReadImportSheet(TReaderOutcome& out, const QByteArray& data, const QString& name, int maxRows, int maxColumns) {
+  out.File = Put(name, data);
+  const TSheetRows rows = ReadSheetFile(out.File);
+  if (rows.size() > maxRows) Broken("more rows than a sheet holds");
+  for (const QVariantList& r : rows) {
+    if (r.size() > maxColumns) Broken("more columns than a sheet holds");
+    for (const QVariant& cell : r) CellText(cell);
+  }
 }
 
 // Korvath.ini as the program reads it at start, then every entry through the ini class.
@@ -126,7 +139,8 @@ void ReadSqlScripts(TReaderOutcome& out, const QByteArray& data) {
 
 const QStringList& FuzzReaderNames() {
   static const QStringList names{QStringLiteral("xlsx"),       QStringLiteral("ini"),      QStringLiteral("printset"),
-                                 QStringLiteral("gridlayout"), QStringLiteral("template"), QStringLiteral("sqlscript")};
+                                 QStringLiteral("gridlayout"), QStringLiteral("template"), QStringLiteral("sqlscript"),
+                                 QStringLiteral("xls"),        QStringLiteral("csv")};
   return names;
 }
 
@@ -146,6 +160,9 @@ TReaderOutcome RunReader(const QString& reader, const QByteArray& data) {
     else if (reader == QLatin1String("gridlayout")) ReadGridFormat(out, data);
     else if (reader == QLatin1String("template")) ReadTemplate(out, data);
     else if (reader == QLatin1String("sqlscript")) ReadSqlScripts(out, data);
+    // a sheet can be as large as the .xlsx format allows, whatever the file is
+    else if (reader == QLatin1String("xls")) ReadImportSheet(out, data, QStringLiteral("导入.xls"), 1048576, 16384);
+    else if (reader == QLatin1String("csv")) ReadImportSheet(out, data, QStringLiteral("导入.csv"), 1048576, 16384);
     else Broken("unknown reader");
   } catch (const EKorvathError& e) {
     out.Refused = true;

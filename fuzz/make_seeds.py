@@ -97,6 +97,12 @@ def main():
     copy_files(os.path.join(resources, 'GridFormat'), f'{out}/gridlayout', '.xml')
     copy_files(os.path.join(resources, 'Template'), f'{out}/template', '.fr3')
     copy_files(os.path.join(resources, 'SQLScript'), f'{out}/sqlscript', '.sql')
+    # the import's own fixtures (saved by LibreOffice Calc) and a few comma-separated texts
+    fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'import', 'fixtures')
+    copy_files(fixtures, f'{out}/xls', '.xls')
+    copy_files(fixtures, f'{out}/csv', '.csv')
+    put(f'{out}/csv', 'utf8.csv', '\ufeff物料名称,单位,重量\r\n"螺丝, ""M3""",个,1.5\r\n"两\n行",盒,\r\n'.encode())
+    put(f'{out}/csv', 'gb18030.csv', '物料名称,单位\r\n不锈钢螺丝 M3×8,个\r\n'.encode('gb18030'))
     if os.path.isdir(regressions):
         for reader in os.listdir(regressions):
             copy_files(os.path.join(regressions, reader), f'{out}/{reader}', '')

@@ -10,7 +10,9 @@
 #include "StockReports.h"
 #include "TfrmBaseTreeViewEditor.h"
 #include "TfrmMainBaseInfo.h"
+#include "TfrmImportData.h"
 #include "TfrmMedia.h"
+#include "TfrmParameter.h"
 #include "TfrmRightsManager.h"
 #include "TfrmRoleManager.h"
 #include "TfrmUserManager.h"
@@ -26,6 +28,8 @@ void RegisterShellForms() {
   RegisterForm<TfrmDepartmentTreeEditor>();
   RegisterForm<TfrmStoreTreeEditor>();
   RegisterForm<TfrmMedia>();
+  RegisterForm<TfrmParameter>();
+  RegisterForm<TfrmImportData>();
   RegisterForm<TfrmUserManager>();
   RegisterForm<TfrmRoleManager>();
   RegisterForm<TfrmRightsManager>();

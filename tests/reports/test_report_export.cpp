@@ -67,7 +67,6 @@ void TestReportExport::everyCellReadsBack() {
   QVERIFY(columns.size() > 20);
   QCOMPARE(sheet.size(), model->rowCount() + 1);
   QCOMPARE(sheet[0], titles);
-  const QDate excelEpoch(1899, 12, 30);
   int dates = 0, numbers = 0;
   for (int row = 0; row < model->rowCount(); ++row) {
     const QVariantList& cells = sheet[row + 1];
@@ -88,8 +87,9 @@ void TestReportExport::everyCellReadsBack() {
         QCOMPARE(cell.toDouble(), ExactNumber(raw.toDouble()));
       } else if (dt.isValid()) {
         ++dates;
-        const double serial = excelEpoch.daysTo(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0;
-        QVERIFY2(qAbs(cell.toDouble() - serial) < 1e-6, qPrintable(where));
+        // the reader gives a date cell back as the date its format shows
+        const QDateTime read = cell.typeId() == QMetaType::QDate ? cell.toDate().startOfDay() : cell.toDateTime();
+        QVERIFY2(read == dt, qPrintable(where));
       } else {
         QCOMPARE(cell.toString(), model->data(model->index(row, columns[i]), Qt::DisplayRole).toString());
       }

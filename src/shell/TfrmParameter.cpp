@@ -1,0 +1,155 @@
+#include "TfrmParameter.h"
+
+#include "KorvathApp.h"
+#include "KorvathError.h"
+#include "THintWin.h"
+#include "TIniFile.h"
+#include "TMessages.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kSection = QStringLiteral("Parameter");
+
+QCheckBox* Switch(QWidget* parent, const char* name, const char* caption) {
+  auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
+  box->setObjectName(QLatin1String(name));
+  return box;
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name, int maxLength) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QLatin1String(name));
+  e->setMaxLength(maxLength);
+  return e;
+}
+}  // namespace
+
+TfrmParameter::TfrmParameter(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmParameter"));
+  setWindowTitle(QStringLiteral("参数设置"));
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  setAttribute(Qt::WA_DeleteOnClose);
+
+  auto* grpAmount = new QGroupBox(QStringLiteral("在单据项目中录入物料"), this);
+  grpAmount->setObjectName(QStringLiteral("gbxBillItem"));
+  ledtItemInputAmount = Edit(grpAmount, "ledtItemInputAmount", 11);
+  auto* amountRow = new QFormLayout(grpAmount);
+  auto* amountLabel = new QLabel(QStringLiteral("自动录入的数量  默认值"), grpAmount);
+  amountRow->addRow(amountLabel, ledtItemInputAmount);
+
+  auto* grpFunc = new QGroupBox(QStringLiteral("功能"), this);
+  grpFunc->setObjectName(QStringLiteral("gbxFunction"));
+  cbxEnableProject = Switch(grpFunc, "cbxEnableProject", "启用工程管理");
+  cbxEnableDepartment = Switch(grpFunc, "cbxEnableDepartment", "启用部门管理");
+  cbxEnableFinance = Switch(grpFunc, "cbxEnableFinance", "启用财务管理");
+  auto* funcLayout = new QVBoxLayout(grpFunc);
+  funcLayout->addWidget(cbxEnableProject);
+  funcLayout->addWidget(cbxEnableDepartment);
+  funcLayout->addWidget(cbxEnableFinance);
+
+  auto* grpOther = new QGroupBox(QStringLiteral("其他"), this);
+  grpOther->setObjectName(QStringLiteral("gbxOther"));
+  cbxEnableNegative = Switch(grpOther, "cbxEnableNegative", "允许负库存");
+  // the two captions carry blanks on screen; the ini keys are the trimmed captions
+  cbxAutoHint = Switch(grpOther, "cbxAutoHint", "自动显示提示信息  ");
+  cbxAutoVideo = Switch(grpOther, "cbxAutoVideo", "自动播放演示视频  ");
+  cbxEnableAverageCost = Switch(grpOther, "cbxEnableAverageCost", "使用移动加权平均法");
+  auto* otherLayout = new QVBoxLayout(grpOther);
+  otherLayout->addWidget(cbxEnableNegative);
+  otherLayout->addWidget(cbxAutoHint);
+  otherLayout->addWidget(cbxAutoVideo);
+  otherLayout->addWidget(cbxEnableAverageCost);
+
+  auto* grpUser = new QGroupBox(QStringLiteral("用户信息"), this);
+  grpUser->setObjectName(QStringLiteral("gbxUser"));
+  ledtUserName = Edit(grpUser, "ledtUserName", 100);
+  ledtUserPhone = Edit(grpUser, "ledtUserPhone", 50);
+  ledtUserAddress = Edit(grpUser, "ledtUserAddress", 200);
+  auto* userLayout = new QFormLayout(grpUser);
+  userLayout->addRow(QStringLiteral("名称"), ledtUserName);
+  userLayout->addRow(QStringLiteral("电话"), ledtUserPhone);
+  userLayout->addRow(QStringLiteral("地址"), ledtUserAddress);
+
+  btnSave = new QPushButton(QStringLiteral("保存"), this);
+  btnSave->setObjectName(QStringLiteral("btnSave"));
+  connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+
+  auto* switches = new QHBoxLayout;
+  switches->addWidget(grpFunc);
+  switches->addWidget(grpOther);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnSave);
+  auto* all = new QVBoxLayout(this);
+  all->addWidget(grpAmount);
+  all->addLayout(switches);
+  all->addWidget(grpUser);
+  all->addStretch();
+  all->addLayout(buttons);
+  setFixedSize(QSize(376, 404).expandedTo(sizeHint()));
+
+  FormShow();
+}
+
+void TfrmParameter::FormShow() {
+  const TIniFile ini(AppIniFile());
+  for (QCheckBox* box : findChildren<QCheckBox*>())
+    box->setChecked(IniSwitchValue(ini.ReadString(kSection, box->text().trimmed(), QStringLiteral("0"))));
+  if (App) {
+    ledtItemInputAmount->setText(QString::number(App->FMatInputAmount));
+    ledtUserName->setText(App->FUserName);
+    ledtUserPhone->setText(App->FUserPhone);
+    ledtUserAddress->setText(App->FUserAddress);
+  }
+}
+
+bool TfrmParameter::btnSaveClick() {
+  bool ok = false;
+  int amount = ledtItemInputAmount->text().trimmed().toInt(&ok);
+  if (!ok) amount = 0;
+  const QString userName = ledtUserName->text().trimmed();
+  const QString userPhone = ledtUserPhone->text().trimmed();
+  const QString userAddress = ledtUserAddress->text().trimmed();
+
+  // the file first: when it cannot be written, neither it nor the settings change
+  TIniFile ini(AppIniFile());
+  for (QCheckBox* box : findChildren<QCheckBox*>())
+    ini.WriteString(kSection, box->text().trimmed(), box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  ini.WriteString(kSection, QStringLiteral("BillItemMatInputAmount"), QString::number(amount));
+  ini.WriteString(kSection, QStringLiteral("UserName"), userName);
+  ini.WriteString(kSection, QStringLiteral("UserPhone"), userPhone);
+  ini.WriteString(kSection, QStringLiteral("UserAddress"), userAddress);
+  try {
+    ini.UpdateFile();
+  } catch (const EKorvathError& e) {
+    Msg().Error(QStringLiteral("设置保存失败：") + e.Message());
+    return false;
+  }
+
+  if (App) {
+    App->FEnableProject = cbxEnableProject->isChecked();
+    App->FEnableDepartment = cbxEnableDepartment->isChecked();
+    App->FEnableFinance = cbxEnableFinance->isChecked();
+    App->FEnableNegative = cbxEnableNegative->isChecked();
+    App->FAutoHint = cbxAutoHint->isChecked();
+    App->FAutoVideo = cbxAutoVideo->isChecked();
+    App->FEnableAverageCost = cbxEnableAverageCost->isChecked();
+    App->FMatInputAmount = amount;
+    App->FUserName = userName;
+    App->FUserPhone = userPhone;
+    App->FUserAddress = userAddress;
+  }
+  SetHintsEnabled(cbxAutoHint->isChecked());
+  ledtItemInputAmount->setText(QString::number(amount));
+  Msg().Info(QStringLiteral("设置已保存！"));
+  return true;
+}

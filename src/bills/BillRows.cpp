@@ -24,27 +24,33 @@ bool IsMaterialLookupColumn(const QString& field) {
   return columns.contains(field);
 }
 
-int FindMaterialByColumn(TDBAgent& agent, const QString& field, const QVariant& value) {
-  if (value.isNull() || value.toString().trimmed().isEmpty()) return 0;
-  QString literal;
-  if (field == QLatin1String("MaterialId")) {
-    bool ok = false;
-    const int id = value.toString().trimmed().toInt(&ok);
-    if (!ok) return 0;
-    literal = QString::number(id);
-  } else if (IsMaterialLookupColumn(field) && field != QLatin1String("BatchId")) {
-    literal = QuotedStr(value.toString());
-  } else {
-    return 0;
-  }
-  TIdNameList rows;
-  agent.LoadStrings(QStringLiteral("select MaterialId from vwMat where %1 = %2 ").arg(field, literal), rows);
-  return rows.size() == 1 ? rows.first().name.toInt() : 0;
+int RowStoreId(const TMemTable& detail, int headerStoreId) {
+  if (!detail.FieldIsNull(QStringLiteral("StoreId"))) return detail.FieldValue(QStringLiteral("StoreId")).toInt();
+  return headerStoreId;
 }
 
-int RowStoreId(TDBAgent& agent, const TMemTable& detail, const QString& headerStoreName) {
-  if (!detail.FieldIsNull(QStringLiteral("StoreId"))) return detail.FieldValue(QStringLiteral("StoreId")).toInt();
-  return agent.GetFieldInt(QStringLiteral("MStore"), QStringLiteral("StoreName"), headerStoreName, QStringLiteral("StoreId"), {}, 0);
+int TBillEntryLookups::StoreId(TDBAgent& agent, const QString& storeName) {
+  auto it = FStores.constFind(storeName);
+  if (it != FStores.constEnd()) return *it;
+  const QList<QSqlRecord> rows = agent.ReadPrepared(QStringLiteral("select StoreId from MStore where StoreName=?"), {storeName});
+  const int id = rows.isEmpty() ? 0 : rows.first().value(0).toInt();
+  FStores.insert(storeName, id);
+  return id;
+}
+
+bool TBillEntryLookups::MassClient(TDBAgent& agent, const QString& clientName) {
+  const QString name = clientName.trimmed();
+  auto it = FClients.constFind(name);
+  if (it != FClients.constEnd()) return *it;
+  const QList<QSqlRecord> rows = agent.ReadPrepared(QStringLiteral("select IsMass from Client where ClientName=?"), {name});
+  const bool mass = !rows.isEmpty() && TDBAgent::VarToBool(rows.first().value(0));
+  FClients.insert(name, mass);
+  return mass;
+}
+
+void TBillEntryLookups::Clear() {
+  FStores.clear();
+  FClients.clear();
 }
 
 bool RepeatMatAdd(TMemTable& detail, int materialId, int batchId, int storeId, int inputAmount) {
@@ -70,31 +76,29 @@ bool RepeatMatAdd(TMemTable& detail, int materialId, int batchId, int storeId, i
   return found;
 }
 
-TCurrency DefaultRowPrice(TDBAgent& agent, const TBillKind& kind, const TMaterialInfo& info, const QString& partyName) {
+TCurrency DefaultRowPrice(const TBillKind& kind, const TMaterialInfo& info, bool massClient) {
   switch (kind.Price) {
     case TBillPrice::Purchase: return info.PurchasePrice;
-    case TBillPrice::RetailOrMass: {
-      const bool mass = agent.GetFieldBool(QStringLiteral("select IsMass from Client where ClientName=") + QuotedStr(partyName.trimmed()), false);
-      return mass ? info.MassPrice : info.RetailPrice;
-    }
+    case TBillPrice::RetailOrMass: return massClient ? info.MassPrice : info.RetailPrice;
     default: return info.StandardCost;
   }
 }
 
-void FillRowFromMaterial(TDBAgent& agent, TMemTable& t, const TBillKind& kind, const TMaterialInfo& info, const QString& partyName) {
-  t.SetFieldValue(QStringLiteral("MaterialId"), info.MaterialId);
-  if (info.BatchId > 0) t.SetFieldValue(QStringLiteral("BatchId"), info.BatchId);
-  t.SetFieldValue(QStringLiteral("MaterialCode"), info.MaterialCode);
-  t.SetFieldValue(QStringLiteral("MaterialName"), info.MaterialName);
-  t.SetFieldValue(QStringLiteral("Barcode"), info.Barcode);
-  t.SetFieldValue(QStringLiteral("Weight"), info.Weight);
-  t.SetFieldValue(QStringLiteral("Spec"), info.Spec);
-  t.SetFieldValue(QStringLiteral("Element"), info.Element);
-  if (!info.ModelName.isEmpty()) t.SetFieldValue(QStringLiteral("ModelName"), info.ModelName);
-  if (!info.UnitName.isEmpty()) t.SetFieldValue(QStringLiteral("UnitName"), info.UnitName);
-  t.SetFieldValue(QStringLiteral("Price"), DefaultRowPrice(agent, kind, info, partyName).ToString(4));
-  t.SetFieldValue(QStringLiteral("Cost"), (App && App->FEnableAverageCost ? info.AverageCost : info.StandardCost).ToString(4));
-  if (t.FieldIsNull(QStringLiteral("Amount"))) t.SetFieldValue(QStringLiteral("Amount"), App ? App->FMatInputAmount : 1);
+void FillRowFromMaterial(TMemTable& t, const TBillKind& kind, const TMaterialInfo& info, bool massClient) {
+  QList<QPair<QString, QVariant>> values{{QStringLiteral("MaterialId"), info.MaterialId}};
+  if (info.BatchId > 0) values.append({QStringLiteral("BatchId"), info.BatchId});
+  values.append({{QStringLiteral("MaterialCode"), info.MaterialCode},
+                 {QStringLiteral("MaterialName"), info.MaterialName},
+                 {QStringLiteral("Barcode"), info.Barcode},
+                 {QStringLiteral("Weight"), info.Weight},
+                 {QStringLiteral("Spec"), info.Spec},
+                 {QStringLiteral("Element"), info.Element}});
+  if (!info.ModelName.isEmpty()) values.append({QStringLiteral("ModelName"), info.ModelName});
+  if (!info.UnitName.isEmpty()) values.append({QStringLiteral("UnitName"), info.UnitName});
+  values.append({QStringLiteral("Price"), DefaultRowPrice(kind, info, massClient).ToString(4)});
+  values.append({QStringLiteral("Cost"), (App && App->FEnableAverageCost ? info.AverageCost : info.StandardCost).ToString(4)});
+  if (t.RecNo() < 0 || t.FieldIsNull(QStringLiteral("Amount"))) values.append({QStringLiteral("Amount"), App ? App->FMatInputAmount : 1});
+  t.SetFieldValues(values);
 }
 
 TCurrency SumMoney(const TMemTable* t, const QString& field) {
@@ -132,10 +136,10 @@ void RecalcRow(TDBAgent& agent, TMemTable& t, int row, int lookups) {
   }
 }
 
-bool ApplyHeaderStore(TDBAgent& agent, TMemTable& t, const QString& headerStoreName) {
+bool ApplyHeaderStore(TMemTable& t, int headerStoreId, const QString& headerStoreName) {
   if (!t.FieldIsNull(QStringLiteral("StoreId"))) return true;
-  const int id = agent.GetFieldInt(QStringLiteral("MStore"), QStringLiteral("StoreName"), headerStoreName, QStringLiteral("StoreId"), {}, 0);
-  if (id <= 0) return false;
-  t.SetFieldValue(QStringLiteral("StoreId"), id);
+  if (headerStoreId <= 0) return false;
+  t.SetFieldValue(QStringLiteral("StoreId"), headerStoreId);
+  if (t.FieldIndex(QStringLiteral("StoreName")) >= 0) t.SetFieldValue(QStringLiteral("StoreName"), headerStoreName);
   return true;
 }

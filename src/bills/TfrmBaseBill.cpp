@@ -30,6 +30,7 @@
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -94,6 +95,54 @@ QString FixedTwo(const TCurrency& v) {
   return t;
 }
 
+// The grid's headers, which never measure their labels while rows are added: the row
+// numbers have a fixed width, and the column titles' height is measured again only when
+// the font, the style or the titles change.
+class TBillGridHeader : public QHeaderView {
+public:
+  TBillGridHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {
+    setSectionsClickable(true);
+    setHighlightSections(true);
+  }
+  QSize sizeHint() const override {
+    if (orientation() == Qt::Vertical) return {minimumWidth(), defaultSectionSize()};
+    if (!FHint.isValid()) FHint = QHeaderView::sizeHint();
+    return FHint;
+  }
+  void setModel(QAbstractItemModel* model) override {
+    for (const auto& c : FConnections) disconnect(c);
+    FConnections.clear();
+    QHeaderView::setModel(model);
+    FHint = QSize();
+    if (!model) return;
+    auto forget = [this] { FHint = QSize(); };
+    FConnections << connect(model, &QAbstractItemModel::headerDataChanged, this, forget)
+                 << connect(model, &QAbstractItemModel::columnsInserted, this, forget)
+                 << connect(model, &QAbstractItemModel::columnsRemoved, this, forget)
+                 << connect(model, &QAbstractItemModel::modelReset, this, forget)
+                 << connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+  }
+
+protected:
+  bool viewportEvent(QEvent* e) override {
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) FHint = QSize();
+    return QHeaderView::viewportEvent(e);
+  }
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) FHint = QSize();
+    QHeaderView::changeEvent(e);
+  }
+
+private:
+  mutable QSize FHint;
+  QList<QMetaObject::Connection> FConnections;
+};
+
+// Sets a total box's text only when it changes (a scan must not lay out unchanged text).
+void SetTotalText(QLineEdit* box, const QString& text) {
+  if (box->text() != text) box->setText(text);
+}
+
 QLineEdit* ReadOnlyEdit(const QString& name, QWidget* parent, int width = 0) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
@@ -111,7 +160,14 @@ TfrmBaseBill::TfrmBaseBill(const TBillKind& kind, QWidget* parent) : QDialog(par
   TMemTable* t = VTableDetail();
   t->BeforePost = [this](TMemTable& table) {
     if (table.FieldIsNull(QStringLiteral("MaterialId")) && table.FieldIsNull(QStringLiteral("StoreId"))) return;  // an untouched row
-    if (ApplyHeaderStore(Agent(), table, edtStore->text())) return;
+    // the store's id and name come with it: no lookups while the row is posted
+    const QString storeName = edtStore->text();
+    bool applied = false;
+    {
+      QScopedValueRollback quiet(FQuietFields, true);
+      applied = ApplyHeaderStore(table, FLookups.StoreId(Agent(), storeName), storeName);
+    }
+    if (applied) return;
     // the row cannot get a store: discard it and send the user to the header's store
     const int row = table.RecNo();
     QTimer::singleShot(0, this, [this, row] {
@@ -206,6 +262,8 @@ void TfrmBaseBill::BuildUi() {
 
   dbgDetail = new QTableView(this);
   dbgDetail->setObjectName(QStringLiteral("dbgDetail"));
+  dbgDetail->setVerticalHeader(new TBillGridHeader(Qt::Vertical, dbgDetail));
+  dbgDetail->setHorizontalHeader(new TBillGridHeader(Qt::Horizontal, dbgDetail));
   dbgDetail->setSelectionBehavior(QAbstractItemView::SelectItems);
   dbgDetail->setSelectionMode(QAbstractItemView::SingleSelection);
   dbgDetail->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
@@ -498,6 +556,7 @@ void TfrmBaseBill::NewBill() {
 }
 
 void TfrmBaseBill::SaveBill() {
+  FLookups.Clear();  // the save sees stores and clients as they are now
   CommitGridEditor();
   VTableDetail()->Post();
   HeaderToDocument();
@@ -603,6 +662,7 @@ void TfrmBaseBill::CommitGridEditor() {
 int TfrmBaseBill::CurrentDetailRow() const { return VTableDetail()->RecNo(); }
 
 void TfrmBaseBill::OnFieldChanged(int row, const QString& field) {
+  if (FQuietFields) return;
   static const QStringList recalc{QStringLiteral("Amount"), QStringLiteral("Price"), QStringLiteral("Weight"), QStringLiteral("StoreId"),
                                   QStringLiteral("MaterialId")};
   if (!recalc.contains(field)) return;
@@ -622,9 +682,9 @@ void TfrmBaseBill::OnFieldChanged(int row, const QString& field) {
 void TfrmBaseBill::UpdateTotals() {
   if (!ledtSumAmount) return;
   const TMemTable* t = VTableDetail();
-  ledtSumAmount->setText(PlainNumber(SumDataSetField(t, QStringLiteral("Amount"))));
-  ledtSumMoney->setText(SumMoney(t, QStringLiteral("MoneySubtotal")).ToShortString());
-  ledtSumWeight->setText(PlainNumber(SumDataSetField(t, QStringLiteral("WeightSubtotal"))));
+  SetTotalText(ledtSumAmount, PlainNumber(SumDataSetField(t, QStringLiteral("Amount"))));
+  SetTotalText(ledtSumMoney, SumMoney(t, QStringLiteral("MoneySubtotal")).ToShortString());
+  SetTotalText(ledtSumWeight, PlainNumber(SumDataSetField(t, QStringLiteral("WeightSubtotal"))));
 }
 
 void TfrmBaseBill::AddRow() {
@@ -676,23 +736,27 @@ void TfrmBaseBill::FormatGrid() {
 
 void TfrmBaseBill::PlacePickerButtons() {
   const QModelIndex cur = dbgDetail->currentIndex();
-  btnMatSelect->hide();
-  btnStoreSelect->hide();
-  if (!cur.isValid()) return;
-  const QString field = GridField(cur.column());
   QToolButton* b = nullptr;
-  if (IsMaterialLookupColumn(field) && field != QLatin1String("BatchId")) b = btnMatSelect;
-  else if (field == QLatin1String("StoreName")) b = btnStoreSelect;
+  if (cur.isValid()) {
+    const QString field = GridField(cur.column());
+    if (IsMaterialLookupColumn(field) && field != QLatin1String("BatchId")) b = btnMatSelect;
+    else if (field == QLatin1String("StoreName")) b = btnStoreSelect;
+  }
+  // a button that stays is only moved: showing and hiding costs a layout each time
+  for (QToolButton* other : {btnMatSelect, btnStoreSelect})
+    if (other != b && !other->isHidden()) other->hide();
   if (!b) return;
   const QRect r = dbgDetail->visualRect(cur);
-  b->setGeometry(r.right() - r.height() + 1, r.top(), r.height(), r.height());
-  b->show();
-  b->raise();
+  const QRect place(r.right() - r.height() + 1, r.top(), r.height(), r.height());
+  if (b->geometry() != place) b->setGeometry(place);
+  if (b->isHidden()) {
+    b->show();
+    b->raise();
+  }
 }
 
 void TfrmBaseBill::GridEnter() {
   TMemTable* t = VTableDetail();
-  TDBAgent& a = Agent();
   if (t->State() == TDataSetState::Browse || t->IsEmpty()) {
     MaterialPicker();
     return;
@@ -700,26 +764,33 @@ void TfrmBaseBill::GridEnter() {
   const QModelIndex cur = dbgDetail->currentIndex();
   const QString field = cur.isValid() ? GridField(cur.column()) : QString();
   if (!IsMaterialLookupColumn(field)) return;
-  int material = 0, batch = 0;
-  if (field == QLatin1String("BatchId")) {
-    batch = t->FieldValue(QStringLiteral("BatchId")).toInt();
-    material = t->FieldValue(QStringLiteral("MaterialId")).toInt();
-  } else {
-    material = FindMaterialByColumn(a, field, t->FieldValue(field));
-    batch = t->FieldValue(QStringLiteral("BatchId")).toInt();
-  }
-  if (material < 1) {
-    MaterialPicker();
-    return;
-  }
-  TMaterialInfo info = GetMaterialInfo(material);
-  if (info.MaterialId < 1) {
-    MaterialPicker();
-    return;
-  }
+  if (!EnterByColumn(field)) MaterialPicker();
+}
+
+bool TfrmBaseBill::EnterByColumn(const QString& field) {
+  TMemTable* t = VTableDetail();
+  // one statement finds the material and brings everything the row needs
+  const int batch = t->FieldValue(QStringLiteral("BatchId")).toInt();
+  TMaterialInfo info = field == QLatin1String("BatchId") ? GetMaterialInfo(t->FieldValue(QStringLiteral("MaterialId")).toInt())
+                                                         : FindMaterialInfo(Agent(), field, t->FieldValue(field));
+  if (info.MaterialId < 1) return false;
   info.BatchId = batch;
-  if (!RepeatMatAdd(*t, material, batch, RowStoreId(a, *t, edtStore->text()), App ? App->FMatInputAmount : 1)) {
-    FillRowFromMaterial(a, *t, Kind(), info, PartyText());
+  EnterMaterial(info);
+  return true;
+}
+
+void TfrmBaseBill::EnterMaterial(const TMaterialInfo& info) {
+  TMemTable* t = VTableDetail();
+  if (t->IsEmpty()) t->Append();
+  const int store = RowStoreId(*t, FLookups.StoreId(Agent(), edtStore->text()));
+  if (!RepeatMatAdd(*t, info.MaterialId, info.BatchId, store, App ? App->FMatInputAmount : 1)) {
+    {
+      // the calculated columns and the totals once for the whole row, not once per column
+      QScopedValueRollback quiet(FQuietFields, true);
+      const bool mass = Kind().Price == TBillPrice::RetailOrMass && FLookups.MassClient(Agent(), PartyText());
+      FillRowFromMaterial(*t, Kind(), info, mass);
+    }
+    OnFieldChanged(t->RecNo(), QStringLiteral("MaterialId"));
     t->Post();
   }
   FDocument->SetModified();
@@ -736,22 +807,15 @@ void TfrmBaseBill::MaterialPicker() {
   const QVariant value = t->RecNo() >= 0 ? t->FieldValue(column) : QVariant();
   const TMaterialInfo chosen = SelectMaterial(column, value);
   if (chosen.MaterialId < 1) return;
-  if (t->IsEmpty()) t->Append();
-  if (!RepeatMatAdd(*t, chosen.MaterialId, chosen.BatchId, RowStoreId(Agent(), *t, edtStore->text()), App ? App->FMatInputAmount : 1)) {
-    TMaterialInfo info = GetMaterialInfo(chosen.MaterialId);
-    // prices and costs as the list returned them
-    info.PurchasePrice = chosen.PurchasePrice;
-    info.StandardCost = chosen.StandardCost;
-    info.AverageCost = chosen.AverageCost;
-    info.RetailPrice = chosen.RetailPrice;
-    info.MassPrice = chosen.MassPrice;
-    info.BatchId = chosen.BatchId;
-    FillRowFromMaterial(Agent(), *t, Kind(), info, PartyText());
-    t->Post();
-  }
-  FDocument->SetModified();
-  t->Append();
-  FocusGridRow(t->RecNo());
+  TMaterialInfo info = GetMaterialInfo(chosen.MaterialId);
+  // prices and costs as the list returned them
+  info.PurchasePrice = chosen.PurchasePrice;
+  info.StandardCost = chosen.StandardCost;
+  info.AverageCost = chosen.AverageCost;
+  info.RetailPrice = chosen.RetailPrice;
+  info.MassPrice = chosen.MassPrice;
+  info.BatchId = chosen.BatchId;
+  EnterMaterial(info);
 }
 
 void TfrmBaseBill::StorePicker() {

@@ -6,6 +6,7 @@
 // pickers, remembered values, print texts and document from it; a kind's class only
 // overrides what really differs.
 #include "BillDocument.h"
+#include "BillRows.h"
 #include "TPrintReport.h"
 
 #include <QDialog>
@@ -72,6 +73,9 @@ public:
   void FormatGrid();
   // Enter in the grid, and the pickers
   void GridEnter();
+  // Enter in a material column of the current row: finds the material by the row's value
+  // in that column and enters it. False (nothing changed) when no single material has it.
+  bool EnterByColumn(const QString& field);
   void MaterialPicker();
   void StorePicker();
   void RowStorePicker();
@@ -118,6 +122,9 @@ protected:
 private:
   void BuildUi();
   void OnFieldChanged(int row, const QString& field);
+  // Fills the current row with the material (or adds to the row that has it) and moves on
+  // to a new row.
+  void EnterMaterial(const TMaterialInfo& info);
   void FocusGridRow(int row);
   void CommitGridEditor();
   int CurrentDetailRow() const;
@@ -127,4 +134,6 @@ private:
   QSortFilterProxyModel* FPrintRows = nullptr;
   bool FShown = false;
   bool FClosing = false;
+  bool FQuietFields = false;  // fields set together: the row is recalculated once afterwards
+  TBillEntryLookups FLookups;
 };

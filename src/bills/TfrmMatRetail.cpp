@@ -236,9 +236,11 @@ void TfrmMatRetail::Scan() {
   } else {
     t->Append();
   }
-  dbgDetail->setCurrentIndex(cols->index(t->RecNo(), col));
   t->SetFieldValue(QStringLiteral("Barcode"), edtBarcode->text().trimmed());
-  GridEnter();
+  if (EnterByColumn(QStringLiteral("Barcode"))) return;
+  // an unknown barcode: the picker opens on the barcode cell
+  dbgDetail->setCurrentIndex(cols->index(t->RecNo(), col));
+  MaterialPicker();
 }
 
 void TfrmMatRetail::EditColumn(const QString& field) {

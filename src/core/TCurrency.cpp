@@ -14,6 +14,14 @@ int64_t DivRoundEven(int64_t value, int64_t divisor) {
 }
 
 TCurrency TCurrency::FromDouble(double value) {
+  // A whole number of ten-thousandths up to the double's own error (every amount the
+  // program stores) needs no decimal text: below a million the 15-digit text has at
+  // least nine decimals, and a value this close to n/10000 is written as exactly that.
+  if (std::fabs(value) < 1e6) {
+    const double scaled = value * Scale;
+    const double nearest = std::nearbyint(scaled);
+    if (std::fabs(scaled - nearest) < 3e-6) return FromRaw(static_cast<int64_t>(nearest));
+  }
   // Go through the shortest decimal text so that 1.015 is 1.015, not 1.01499999…
   bool ok = false;
   TCurrency c = FromString(QString::number(value, 'g', 15), &ok);

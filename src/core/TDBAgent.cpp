@@ -90,6 +90,7 @@ void TDBAgent::EnsureConnection(bool showMsg) {
   // a transaction cut off stays failed: its statements are not carried on a new session
   if (FInTransaction || !OnReconnect) ThrowConnectionLost({}, showMsg);
   FQuery.clear();
+  FPrepared.clear();  // prepared on the old session
   try {
     OnReconnect();
   } catch (const EKorvathError& e) {
@@ -142,6 +143,34 @@ void TDBAgent::ForEachRow(const QString& sql, const std::function<void(const QSq
     ++read;
     if (progress && read % 1000 == 0 && !progress(read)) throw EKorvathError(QStringLiteral("读取已取消"));
   }
+}
+
+QList<QSqlRecord> TDBAgent::ReadPrepared(const QString& sql, const QVariantList& binds, bool showMsg) {
+  EnsureConnection(showMsg);
+  auto it = FPrepared.find(sql);
+  if (it == FPrepared.end()) {
+    auto q = std::make_shared<QSqlQuery>(FConnection);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql)) Fail(q->lastError(), sql, showMsg);
+    it = FPrepared.insert(sql, q);
+  }
+  QSqlQuery& q = **it;
+  for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds.at(i));
+  if (!q.exec()) {
+    const QSqlError error = q.lastError();
+    FPrepared.erase(it);
+    Fail(error, sql, showMsg);
+  }
+  QList<QSqlRecord> rows;
+  const QSqlRecord fields = q.record();
+  const int count = fields.count();
+  while (q.next()) {
+    QSqlRecord row = fields;
+    for (int i = 0; i < count; ++i) row.setValue(i, q.value(i));
+    rows.append(row);
+  }
+  q.finish();  // no read left open on the session between calls
+  return rows;
 }
 
 bool TDBAgent::RecordExist(const QString& sql, bool showMsg) {

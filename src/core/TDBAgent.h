@@ -9,6 +9,8 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QHash>
+#include <memory>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -87,6 +89,11 @@ public:
   void ForEachRow(const QString& sql, const std::function<void(const QSqlQuery&)>& row,
                   const std::function<bool(qsizetype)>& progress = {}, bool showMsg = true, QSqlRecord* columns = nullptr);
 
+  // Rows of a statement with ? placeholders, bound in order. The statement is prepared
+  // once per connection and kept for the next call with the same text: for the lookups
+  // repeated on every scan or keystroke, which then cost the database's search alone.
+  QList<QSqlRecord> ReadPrepared(const QString& sql, const QVariantList& binds, bool showMsg = true);
+
   QStringList GetFormGrant(const QString& formClass, int oprId);
 
   bool ExecSQL(const QString& sql, bool raiseException = true, bool showMsg = true);
@@ -126,6 +133,7 @@ private:
   QSqlDatabase FConnection;
   QSqlQuery FQuery;
   QString FSQL;
+  QHash<QString, std::shared_ptr<QSqlQuery>> FPrepared;  // ReadPrepared's statements on this session
   bool FConnectionLost = false;
 };
 

@@ -10,13 +10,15 @@ void TMemTable::AddField(const QString& name, TFieldType type, const QString& ti
   if (!FRows.isEmpty()) throw EKorvathError(QStringLiteral("内部错误：表中已有数据，不能再添加字段"));
   beginInsertColumns({}, int(FFields.size()), int(FFields.size()));
   FFields.append({name, type, title.isEmpty() ? name : title});
+  if (!FIndexes.contains(name.toLower())) FIndexes.insert(name.toLower(), int(FFields.size()) - 1);
   endInsertColumns();
 }
 
 int TMemTable::FieldIndex(const QString& name) const {
+  // most callers spell the name as it was added: that needs no lower-casing
   for (int i = 0; i < FFields.size(); ++i)
-    if (FFields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
-  return -1;
+    if (FFields[i].name == name) return i;
+  return FIndexes.value(name.toLower(), -1);
 }
 
 QVariant TMemTable::Convert(int col, const QVariant& value) const {
@@ -197,6 +199,27 @@ QVariant TMemTable::FieldValue(const QString& name) const {
 bool TMemTable::FieldIsNull(const QString& name) const {
   const QVariant v = FieldValue(name);
   return !v.isValid() || v.isNull();
+}
+
+void TMemTable::SetFieldValues(const QList<QPair<QString, QVariant>>& values) {
+  if (values.isEmpty()) return;
+  QList<int> cols;
+  for (const auto& v : values) {
+    const int c = FieldIndex(v.first);
+    if (c < 0) throw EKorvathError(QStringLiteral("内部错误：字段“%1”不存在").arg(v.first));
+    cols << c;
+  }
+  if (FCurrent < 0) Append();
+  if (FState == TDataSetState::Browse) Edit();
+  int first = int(FFields.size()), last = -1;
+  for (int i = 0; i < values.size(); ++i) {
+    FRows[FCurrent][cols[i]] = Convert(cols[i], values[i].second);
+    first = qMin(first, cols[i]);
+    last = qMax(last, cols[i]);
+  }
+  if (FDisabled) return;
+  Q_EMIT dataChanged(index(FCurrent, first), index(FCurrent, last));
+  for (int c : cols) Q_EMIT FieldChanged(FCurrent, FFields[c].name);
 }
 
 void TMemTable::SetFieldValue(const QString& name, const QVariant& value) {

@@ -3,6 +3,7 @@
 // fields; a current row with its state (browse, edit, insert); append, edit, post,
 // cancel and delete as a data-entry grid expects; locate; change signals.
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -48,6 +49,9 @@ public:
   // Current row; setting enters edit state when browsing.
   QVariant FieldValue(const QString& name) const;
   void SetFieldValue(const QString& name, const QVariant& value);
+  // Several fields of the current row at once: one change of the row for the views, then
+  // FieldChanged for each field in the order given.
+  void SetFieldValues(const QList<QPair<QString, QVariant>>& values);
   QString FieldText(const QString& name) const { return FieldValue(name).toString(); }
   double FieldDouble(const QString& name) const { return FieldValue(name).toDouble(); }
   int FieldInt(const QString& name) const { return FieldValue(name).toInt(); }
@@ -87,6 +91,7 @@ private:
   void SetCurrent(int row);
 
   QList<TMemField> FFields;
+  QHash<QString, int> FIndexes;  // lower-case field name → column
   QList<QVariantList> FRows;
   QVariantList FBackup;  // the row before Edit
   int FCurrent = -1;

@@ -103,12 +103,16 @@ TMaterialInfo MaterialInfoFromSelection(const QStringList& lines) {
   return m;
 }
 
-TMaterialInfo GetMaterialInfo(int materialId) {
+namespace {
+// The columns of vwMat that a TMaterialInfo holds.
+QString MaterialInfoColumns() {
+  return QStringLiteral("MaterialId, Barcode, MaterialCode, MaterialName, ModelName, UnitName, Element, Spec, Weight, PurchasePrice, "
+                        "StandardCost, AverageCost, RetailPrice, MassPrice, Unit2Rate, Unit2Id");
+}
+}  // namespace
+
+TMaterialInfo MaterialInfoFromRecord(const QSqlRecord& rec) {
   TMaterialInfo m;
-  if (!DM || !DM->DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
-  const QList<QSqlRecord> rows = DM->DBAgent()->ReadRows(QStringLiteral("select * from vwMat where MaterialId=") + SqlNum(materialId));
-  if (rows.isEmpty()) return m;
-  const QSqlRecord& rec = rows.first();
   auto value = [&](const char* name) { return rec.value(QLatin1String(name)); };
   auto text = [&](const char* name) { return TDBAgent::VarToStr(value(name)); };
   m.MaterialId = Int(text("MaterialId"));
@@ -129,6 +133,35 @@ TMaterialInfo GetMaterialInfo(int materialId) {
   m.Unit2Rate = Num(text("Unit2Rate"));
   m.Unit2Id = Int(text("Unit2Id"));
   return m;
+}
+
+TMaterialInfo GetMaterialInfo(int materialId) {
+  if (!DM || !DM->DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
+  const QList<QSqlRecord> rows = DM->DBAgent()->ReadPrepared(QStringLiteral("select %1 from vwMat where MaterialId=?").arg(MaterialInfoColumns()), {materialId});
+  return rows.isEmpty() ? TMaterialInfo() : MaterialInfoFromRecord(rows.first());
+}
+
+TMaterialInfo FindMaterialInfo(TDBAgent& agent, const QString& field, const QVariant& value) {
+  static const QStringList textColumns{QStringLiteral("Barcode"), QStringLiteral("MaterialCode"), QStringLiteral("MaterialName"),
+                                       QStringLiteral("ModelName")};
+  if (value.isNull() || value.toString().trimmed().isEmpty()) return {};
+  QVariant key;
+  QString column;
+  if (field.compare(QLatin1String("MaterialId"), Qt::CaseInsensitive) == 0) {
+    bool ok = false;
+    const int id = value.toString().trimmed().toInt(&ok);
+    if (!ok) return {};
+    key = id;
+    column = QStringLiteral("MaterialId");
+  } else {
+    for (const QString& c : textColumns)
+      if (c.compare(field, Qt::CaseInsensitive) == 0) column = c;
+    if (column.isEmpty()) return {};
+    key = value.toString();
+  }
+  // two rows are enough to know the value is not unique
+  const QList<QSqlRecord> rows = agent.ReadPrepared(agent.Dialect().TopN(QStringLiteral("%1 from vwMat where %2 = ?").arg(MaterialInfoColumns(), column), 2), {key});
+  return rows.size() == 1 ? MaterialInfoFromRecord(rows.first()) : TMaterialInfo();
 }
 
 bool CheckStoreRight(int storeId, bool raise) {

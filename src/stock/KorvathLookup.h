@@ -62,6 +62,8 @@ bool BaseInfoHasPicker(TBaseInfo kind);
 // %, _ and \ matching only themselves (the dialect's ContainsLike). A NULL value counts
 // as empty. The column must be a plain column name.
 class TSqlDialect;
+class TDBAgent;
+class QSqlRecord;
 QString MaterialPickerCondition(const TSqlDialect& dialect, const QString& column, const QVariant& value);
 // The same in the dialect of the data module's connection (SQLite's when none is open).
 QString MaterialPickerCondition(const QString& column, const QVariant& value);
@@ -75,6 +77,12 @@ QString SelectionValue(const QStringList& lines, const QString& name);
 // One material's data (every field but BatchId) from vwMat; MaterialId 0 when the
 // material does not exist.
 TMaterialInfo GetMaterialInfo(int materialId);
+// A material's data from a row of vwMat.
+TMaterialInfo MaterialInfoFromRecord(const QSqlRecord& row);
+// The material whose vwMat column field (MaterialId, Barcode, MaterialCode, MaterialName or
+// ModelName) equals value, when exactly one does; MaterialId 0 otherwise. One prepared
+// statement, so a scan at the till costs the search alone.
+TMaterialInfo FindMaterialInfo(TDBAgent& agent, const QString& field, const QVariant& value);
 
 // True when the store is one of the operator's stores (App->FAuthorizedStores).
 // Otherwise false, or with raise set EKorvathError "您无权操作：" + the store's name.

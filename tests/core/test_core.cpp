@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -41,6 +42,7 @@ private Q_SLOTS:
   void currencyParsingAndRounding_data();
   void currencyParsingAndRounding();
   void currencyArithmeticIsExact();
+  void currencyFromDoubleReadsTheShortestText();
   void currencyProductRoundsWithTheSign_data();
   void currencyProductRoundsWithTheSign();
   void moneyToChinese_data();
@@ -92,6 +94,23 @@ void TestCore::currencyParsingAndRounding() {
   const TCurrency c = TCurrency::FromString(text, &parsed);
   QCOMPARE(parsed, ok);
   QCOMPARE(c.ToString(4), four);
+}
+
+// A double becomes the currency its 15-digit text names, whichever way the conversion
+// takes: amounts of four decimals and arbitrary doubles, small and large, of both signs.
+void TestCore::currencyFromDoubleReadsTheShortestText() {
+  QRandomGenerator random(12345);
+  QList<double> values{0.0, -0.0, 1.015, 2.675, 0.1 + 0.2, 1.00005, 999999.9999, 1e6, 1234567.1234, -0.00005, 0.00004999, 123.45675};
+  for (int i = 0; i < 20000; ++i) {
+    const qint64 units = qint64(random.bounded(2000000000)) - 1000000000;  // ±100,000.0000
+    values << double(units) / 10000 << double(units) / 10000 * 3.7 << random.generateDouble() * 2e6 - 1e6;
+  }
+  for (double v : values) {
+    bool ok = false;
+    const TCurrency viaText = TCurrency::FromString(QString::number(v, 'g', 15), &ok);
+    QVERIFY(ok);
+    QVERIFY2(TCurrency::FromDouble(v) == viaText, qPrintable(QString::number(v, 'g', 17)));
+  }
 }
 
 void TestCore::currencyArithmeticIsExact() {

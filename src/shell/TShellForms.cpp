@@ -4,13 +4,16 @@
 
 #include "BillKinds.h"
 #include "BillWindows.h"
+#include "DatabaseMaintenance.h"
 #include "LaunchConfig.h"
 #include "StockReports.h"
 #include "TfrmBaseTreeViewEditor.h"
 #include "TfrmMainBaseInfo.h"
 #include "TfrmMedia.h"
+#include "TfrmMonthSettle.h"
 #include "TfrmRightsManager.h"
 #include "TfrmRoleManager.h"
+#include "TfrmSettleReport.h"
 #include "TfrmUserManager.h"
 
 void RegisterShellForms() {
@@ -29,4 +32,11 @@ void RegisterShellForms() {
   RegisterForm<TfrmRightsManager>();
   // the stock reports (查询报表)
   for (const auto& [name, window] : StockReportWindows()) RegisterForm(name, window);
+  // month-end settlement, its report and the maintenance commands of the 系统 menu
+  RegisterForm<TfrmMonthSettle>();
+  RegisterForm<TfrmSettleReport>();
+  RegisterCommand(QStringLiteral("N3"), [] { BackupCommand(); });
+  RegisterCommand(QStringLiteral("N5"), [] { RestoreCommand(); });
+  RegisterCommand(QStringLiteral("N56"), [] { InitializeCommand(); });
+  RegisterCommand(QStringLiteral("N25"), [] { SyncStockCommand(); });
 }

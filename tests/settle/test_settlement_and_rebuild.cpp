@@ -8,6 +8,10 @@
 #include "TfrmMonthSettle.h"
 #include "TfrmSettleReport.h"
 #include "TListPanel.h"
+#include "TTreeUtils.h"
+
+#include <QTreeWidget>
+#include <QToolButton>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +41,7 @@ private Q_SLOTS:
   void defaultPeriod_data();
   void defaultPeriod();
   void settleReportShowsThePeriodTyped();
+  void storeTreeCarriesTheStoreId();
 
 private:
   // The settlement window on store 1 with year and month typed in.
@@ -405,6 +410,30 @@ void TestSettlementAndRebuild::settleReportShowsThePeriodTyped() {
   enter(r.ledtMonth, QStringLiteral("1'"));
   QCOMPARE(FMsgs->Texts(), QStringList{QStringLiteral("会计年度、会计期间计设错误！")});
   QCOMPARE(r.FList->RowCount(), 4);
+}
+
+void TestSettlementAndRebuild::storeTreeCarriesTheStoreId() {
+  // two stores of the same name, the second below the first: the choice is made by id
+  A->ExecSQL(QStringLiteral("update MStore set StoreName='一号库', TopId=1 where StoreId=2"));
+  SettleMonth(*A, 2, {2026, 3}, 1, false);
+  auto w = Window(0, QString(), QStringLiteral("2026"), QStringLiteral("04"));
+  w->show();
+  QCOMPARE(w->sbPeriod->text(), QStringLiteral("上一期间：0"));
+  QTest::mouseClick(w->btnStore, Qt::LeftButton);
+  auto* tree = w->findChild<TTreeSelector*>(QStringLiteral("tsStore"));
+  QVERIFY(tree);
+  QList<QTreeWidgetItem*> nodes = tree->tvSelector->findItems(QStringLiteral("一号库"), Qt::MatchRecursive);
+  QCOMPARE(nodes.size(), 2);
+  QTreeWidgetItem* child = nodes.first()->parent() && nodes.first()->parent()->parent() ? nodes.first() : nodes.last();
+  tree->tvSelector->setCurrentItem(child);
+  tree->Choose();
+  QCOMPARE(w->StoreId(), 2);
+  QCOMPARE(w->ledtStore->text(), QStringLiteral("一号库"));
+  QCOMPARE(w->sbPeriod->text(), QStringLiteral("上一期间：202603"));
+  Click(*w, w->btnSettle);
+  QCOMPARE(FMsgs->Texts(), QStringList{QStringLiteral("月结已完成")});
+  QCOMPARE(A->RecordCount(QStringLiteral("select * from MSettle where StoreId=2 and Period=202604")), 1);
+  QCOMPARE(A->RecordCount(QStringLiteral("select * from MSettle where StoreId=1")), 0);
 }
 
 QTEST_MAIN(TestSettlementAndRebuild)

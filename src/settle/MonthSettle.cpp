@@ -20,6 +20,13 @@ QString StoreCondition(const QString& column, int storeId) {
   return storeId > 0 ? QStringLiteral(" and %1=%2").arg(column).arg(storeId) : QString();
 }
 
+// One number per material and batch (no batch: 0), so the joins of the settlement
+// lines to their figures compare one column: the databases then look the figures up by
+// an index of their own instead of scanning them for every line.
+QString LineKey(const QString& alias) {
+  return QStringLiteral("%1MaterialId*4294967296+coalesce(%1BatchId,0)").arg(alias);
+}
+
 // the newest header of a store's period; 0 when none
 int SettleIdOf(TDBAgent& agent, int storeId, int period) {
   return agent.GetFieldInt(QStringLiteral("select max(SettleId) from MSettle where StoreId=%1 and Period=%2").arg(storeId).arg(period), 0);
@@ -78,18 +85,18 @@ int SettleMonth(TDBAgent& agent, int storeId, const TSettlePeriod& period, int c
         const QString signedQty = QStringLiteral("case when d.DebitCredit='S' then round(d.Amount,2) when d.DebitCredit='H' then -round(d.Amount,2) else 0 end");
         // the store's movements up to the end of the month, after the previous settlement
         QString moves = QStringLiteral(
-                            "select d.MaterialId, coalesce(d.BatchId,0) as BatchKey, "
+                            "select %4 as LineKey, "
                             "sum(case when h.BillDate >= %1 and d.DebitCredit='S' then round(d.Amount,2) else 0 end) as InQty, "
                             "sum(case when h.BillDate >= %1 and d.DebitCredit='H' then round(d.Amount,2) else 0 end) as OutQty, "
                             "sum(case when h.BillDate < %1 then %2 else 0 end) as PriorQty "
                             "from MDocumentDetail d inner join MDocument h on h.BillId=d.BillId "
                             "where d.MaterialId is not null and h.BillDate < %3")
-                            .arg(monthStart, signedQty, monthEnd) +
+                            .arg(monthStart, signedQty, monthEnd, LineKey(QStringLiteral("d."))) +
                         StoreCondition(QStringLiteral("d.StoreId"), storeId);
         if (previous > 0) moves += QStringLiteral(" and ") + AfterPeriodCondition(d, QStringLiteral("h.BillDate"), previous);
-        moves += QStringLiteral(" group by d.MaterialId, coalesce(d.BatchId,0)");
-        const QString closing = QStringLiteral("select MaterialId, coalesce(BatchId,0) as BatchKey, sum(Amount) as Qty from MSettleDetail "
-                                               "where SettleId=%1 group by MaterialId, coalesce(BatchId,0)")
+        moves += QStringLiteral(" group by ") + LineKey(QStringLiteral("d."));
+        const QString closing = QStringLiteral("select %1 as LineKey, sum(Amount) as Qty from MSettleDetail where SettleId=%2 group by %1")
+                                    .arg(LineKey(QString()))
                                     .arg(previousId);
         const QString unitCost = averageCost ? QStringLiteral("b.AverageCost") : QStringLiteral("b.StandardCost");
         agent.ExecSQL(QStringLiteral("insert into MSettleDetail (SettleId, MaterialId, BatchId, LastAmount, InAmount, OutAmount, Amount, Cost) "
@@ -98,9 +105,9 @@ int SettleMonth(TDBAgent& agent, int storeId, const TSettlePeriod& period, int c
                                      "select b.MaterialId, b.BatchId, round(coalesce(c.Qty,0)+coalesce(m.PriorQty,0),2) as LastQty, "
                                      "round(coalesce(m.InQty,0),2) as InQty, round(coalesce(m.OutQty,0),2) as OutQty, coalesce(%2,0) as UnitCost "
                                      "from vwMBatch b "
-                                     "left join (%3) c on c.MaterialId=b.MaterialId and c.BatchKey=coalesce(b.BatchId,0) "
-                                     "left join (%4) m on m.MaterialId=b.MaterialId and m.BatchKey=coalesce(b.BatchId,0)) x")
-                          .arg(QString::number(settleId), unitCost, closing, moves),
+                                     "left join (%3) c on c.LineKey=%5 "
+                                     "left join (%4) m on m.LineKey=%5) x")
+                          .arg(QString::number(settleId), unitCost, closing, moves, LineKey(QStringLiteral("b."))),
                       true, false);
       },
       QStringLiteral("结账"));

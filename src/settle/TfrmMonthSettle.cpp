@@ -5,7 +5,9 @@
 #include "TDM.h"
 #include "TMessages.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -110,6 +112,8 @@ void TfrmMonthSettle::btnSettleClick() {
     return;
   }
   try {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     SettleMonth(Agent(), FStoreId, *period, App ? App->FOprID : 0, App && App->FEnableAverageCost);
   } catch (const EPeriodFrozen& e) {
     // settled meanwhile by someone else

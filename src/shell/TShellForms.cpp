@@ -6,6 +6,7 @@
 #include "BillLists.h"
 #include "BillWindows.h"
 #include "FinanceReports.h"
+#include "DatabaseMaintenance.h"
 #include "LaunchConfig.h"
 #include "StockReports.h"
 #include "TfrmBaseTreeViewEditor.h"
@@ -13,8 +14,10 @@
 #include "TfrmImportData.h"
 #include "TfrmMedia.h"
 #include "TfrmParameter.h"
+#include "TfrmMonthSettle.h"
 #include "TfrmRightsManager.h"
 #include "TfrmRoleManager.h"
+#include "TfrmSettleReport.h"
 #include "TfrmUserManager.h"
 
 void RegisterShellForms() {
@@ -40,4 +43,11 @@ void RegisterShellForms() {
   SetBillFormLookup([](const QString& formClass) { return FormFactory(formClass); });
   // finance: the payable, receivable, payment and receipt lists and the two bills
   for (const auto& [name, window] : FinanceWindows()) RegisterForm(name, window);
+  // month-end settlement, its report and the maintenance commands of the 系统 menu
+  RegisterForm<TfrmMonthSettle>();
+  RegisterForm<TfrmSettleReport>();
+  RegisterCommand(QStringLiteral("N3"), [] { BackupCommand(); });
+  RegisterCommand(QStringLiteral("N5"), [] { RestoreCommand(); });
+  RegisterCommand(QStringLiteral("N56"), [] { InitializeCommand(); });
+  RegisterCommand(QStringLiteral("N25"), [] { SyncStockCommand(); });
 }

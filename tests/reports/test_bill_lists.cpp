@@ -226,7 +226,10 @@ void TestBillLists::newAndEditOpenTheBillWindow() {
   r->tbEdit->trigger();
   r->tbPrint->trigger();
   r->tbDelete->trigger();
-  QCOMPARE(FModal.size(), 3);
+  // the transfer and count lists print the list itself (an empty one too), never a bill
+  const bool printsList = formClass == QLatin1String("TfrmMatTransfer") || formClass == QLatin1String("TfrmMatCheck");
+  QCOMPARE(FModal.size(), printsList ? 4 : 3);
+  if (printsList) QVERIFY2(!FModal.last().startsWith(formClass), qPrintable(FModal.last()));
   QVERIFY2(FMsgs->records.isEmpty(), qPrintable(FMsgs->Last()));
 }
 

@@ -6,6 +6,12 @@
 #include "SettleFixture.h"
 #include "StockRebuild.h"
 #include "TfrmMonthSettle.h"
+#include "TfrmSettleReport.h"
+#include "TListPanel.h"
+#include "TTreeUtils.h"
+
+#include <QTreeWidget>
+#include <QToolButton>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +40,8 @@ private Q_SLOTS:
   void rebuildAfterSettlementsGivesThePostedStock();
   void defaultPeriod_data();
   void defaultPeriod();
+  void settleReportShowsThePeriodTyped();
+  void storeTreeCarriesTheStoreId();
 
 private:
   // The settlement window on store 1 with year and month typed in.
@@ -368,6 +376,64 @@ void TestSettlementAndRebuild::defaultPeriod() {
   const TSettlePeriod p = DefaultSettlePeriod(today);
   QCOMPARE(p.YearText(), year);
   QCOMPARE(p.MonthText(), month);
+}
+
+void TestSettlementAndRebuild::settleReportShowsThePeriodTyped() {
+  SettleMonth(*A, 1, {2026, 4}, 1, false);
+  AddMayToJulyBills(*A);
+  SettleMonth(*A, 1, {2026, 5}, 1, false);
+  SettleMonth(*A, 2, {2026, 5}, 1, false);
+  TfrmSettleReport r;
+  QCOMPARE(r.windowTitle(), QStringLiteral("月结报表"));
+  r.show();
+  QVERIFY(r.tbNew->isVisible() == false && r.tbDelete->isVisible() == false && r.tbEdit->isVisible() == false);
+  auto enter = [&](QLineEdit* e, const QString& text) {
+    FMsgs->Clear();
+    e->clear();
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Return);
+  };
+  enter(r.ledtYear, QStringLiteral("2026"));
+  enter(r.ledtMonth, QStringLiteral("5"));
+  QCOMPARE(FMsgs->Texts(), QStringList());
+  QCOMPARE(r.FList->RowCount(), 8);  // four lines of each store
+  QCOMPARE(r.FList->RowCount(), A->RecordCount(QStringLiteral("select * from vwMSettle where Period=202605")));
+  for (int i = 0; i < r.FList->RowCount(); ++i) QCOMPARE(r.FList->Value(i, QStringLiteral("Period")).toInt(), 202605);
+  QVERIFY(r.FList->Value(0, QStringLiteral("MaterialId")).toInt() <= r.FList->Value(7, QStringLiteral("MaterialId")).toInt());
+  // a user filter is dropped by Enter in the period
+  r.FSQLText.WhereStr = QStringLiteral("MaterialId=2");
+  r.LoadData();
+  QCOMPARE(r.FList->RowCount(), 2);
+  enter(r.ledtMonth, QStringLiteral("04"));
+  QCOMPARE(r.FList->RowCount(), 4);
+  // a wrong month is said, and what the list shows stays
+  enter(r.ledtMonth, QStringLiteral("1'"));
+  QCOMPARE(FMsgs->Texts(), QStringList{QStringLiteral("会计年度、会计期间计设错误！")});
+  QCOMPARE(r.FList->RowCount(), 4);
+}
+
+void TestSettlementAndRebuild::storeTreeCarriesTheStoreId() {
+  // two stores of the same name, the second below the first: the choice is made by id
+  A->ExecSQL(QStringLiteral("update MStore set StoreName='一号库', TopId=1 where StoreId=2"));
+  SettleMonth(*A, 2, {2026, 3}, 1, false);
+  auto w = Window(0, QString(), QStringLiteral("2026"), QStringLiteral("04"));
+  w->show();
+  QCOMPARE(w->sbPeriod->text(), QStringLiteral("上一期间：0"));
+  QTest::mouseClick(w->btnStore, Qt::LeftButton);
+  auto* tree = w->findChild<TTreeSelector*>(QStringLiteral("tsStore"));
+  QVERIFY(tree);
+  QList<QTreeWidgetItem*> nodes = tree->tvSelector->findItems(QStringLiteral("一号库"), Qt::MatchRecursive);
+  QCOMPARE(nodes.size(), 2);
+  QTreeWidgetItem* child = nodes.first()->parent() && nodes.first()->parent()->parent() ? nodes.first() : nodes.last();
+  tree->tvSelector->setCurrentItem(child);
+  tree->Choose();
+  QCOMPARE(w->StoreId(), 2);
+  QCOMPARE(w->ledtStore->text(), QStringLiteral("一号库"));
+  QCOMPARE(w->sbPeriod->text(), QStringLiteral("上一期间：202603"));
+  Click(*w, w->btnSettle);
+  QCOMPARE(FMsgs->Texts(), QStringList{QStringLiteral("月结已完成")});
+  QCOMPARE(A->RecordCount(QStringLiteral("select * from MSettle where StoreId=2 and Period=202604")), 1);
+  QCOMPARE(A->RecordCount(QStringLiteral("select * from MSettle where StoreId=1")), 0);
 }
 
 QTEST_MAIN(TestSettlementAndRebuild)

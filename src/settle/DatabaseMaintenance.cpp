@@ -1,0 +1,336 @@
+#include "DatabaseMaintenance.h"
+
+#include "Entities.h"
+#include "KorvathError.h"
+#include "KorvathUtils.h"
+#include "StockRebuild.h"
+#include "TMessages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace {
+TDM& Module() {
+  if (!DM || !DM->Connected() || !DM->DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
+  return *DM;
+}
+
+const QString kBackupFilter = QStringLiteral("数据库备份 (*.db *.bak);;所有文件 (*.*)");
+const QString kDumpFilter = QStringLiteral("SQL 备份 (*.sql);;所有文件 (*.*)");
+
+// host and port of a MySQL connection ("host:port")
+QPair<QString, int> HostPort(const QString& server) {
+  QString host = server.trimmed();
+  int port = 3306;
+  const int sep = int(host.lastIndexOf(QRegularExpression(QStringLiteral("[:,]"))));
+  if (sep > 0) {
+    bool ok = false;
+    const int p = host.mid(sep + 1).toInt(&ok);
+    if (ok) {
+      port = p;
+      host = host.left(sep);
+    }
+  }
+  return {host.isEmpty() ? QStringLiteral("127.0.0.1") : host, port};
+}
+
+QStringList MySQLArguments(const TConnectionInfo& info) {
+  const auto [host, port] = HostPort(info.server);
+  return {QStringLiteral("--host=") + host, QStringLiteral("--port=") + QString::number(port), QStringLiteral("--user=") + info.user,
+          QStringLiteral("--default-character-set=utf8mb4")};
+}
+
+// Runs a program to its end; the password goes through the environment, not the
+// command line. Throws with the program's error output when it fails.
+void RunProgram(const QString& program, const QStringList& args, const QString& password, const QString& inputFile, const QString& outputFile) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("MYSQL_PWD"), password);
+  p.setProcessEnvironment(env);
+  if (!inputFile.isEmpty()) p.setStandardInputFile(inputFile);
+  if (!outputFile.isEmpty()) p.setStandardOutputFile(outputFile);
+  p.start(program, args);
+  if (!p.waitForStarted(30000)) throw EKorvathError(QStringLiteral("无法启动程序：") + program);
+  while (!p.waitForFinished(100)) {
+    if (p.state() == QProcess::NotRunning) break;
+    QCoreApplication::processEvents();  // the window stays responsive meanwhile
+  }
+  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    throw EKorvathError(QString::fromLocal8Bit(p.readAllStandardError()).trimmed().left(500));
+}
+
+QString FirstProgram(const QStringList& names) {
+  for (const QString& n : names) {
+    const QString path = QStandardPaths::findExecutable(n);
+    if (!path.isEmpty()) return path;
+  }
+  return {};
+}
+}  // namespace
+
+const QList<QPair<QString, QString>>& InitializedTables() {
+  static const QList<QPair<QString, QString>> tables{
+      {QStringLiteral("FPayDetail"), QStringLiteral("DetailId")},
+      {QStringLiteral("FPay"), QStringLiteral("BillId")},
+      {QStringLiteral("FReceiveDetail"), QStringLiteral("DetailId")},
+      {QStringLiteral("FReceive"), QStringLiteral("BillId")},
+      {QStringLiteral("FPayable"), QStringLiteral("BillId")},
+      {QStringLiteral("FReceivable"), QStringLiteral("BillId")},
+      {QStringLiteral("MSettleDetail"), QStringLiteral("DetailId")},
+      {QStringLiteral("MSettle"), QStringLiteral("SettleId")},
+      {QStringLiteral("MStock"), QStringLiteral("StockId")},
+      {QStringLiteral("MDocumentDetail"), QStringLiteral("DetailId")},
+      {QStringLiteral("MDocument"), QStringLiteral("BillId")},
+      {QStringLiteral("Employee"), QStringLiteral("EmployeeId")},
+      {QStringLiteral("Department"), QStringLiteral("DepartmentId")},
+      {QStringLiteral("Project"), QStringLiteral("ProjectId")},
+      {QStringLiteral("MStore"), QStringLiteral("StoreId")},
+      {QStringLiteral("Vendor"), QStringLiteral("VendorId")},
+      {QStringLiteral("Client"), QStringLiteral("ClientId")},
+      {QStringLiteral("MBatch"), QStringLiteral("BatchId")},
+      {QStringLiteral("Material"), QStringLiteral("MaterialId")},
+      {QStringLiteral("MPBrand"), QStringLiteral("BrandId")},
+      {QStringLiteral("MPModel"), QStringLiteral("ModelId")},
+      {QStringLiteral("MPType"), QStringLiteral("TypeId")},
+      {QStringLiteral("MPUnit"), QStringLiteral("UnitId")},
+  };
+  return tables;
+}
+
+void InitializeDatabase(TDBAgent& agent) {
+  // Under the stock lock, so no bill is saved meanwhile; on SQLite it is all one
+  // transaction (on the servers emptying a table commits by itself).
+  RunStockAction(
+      agent,
+      [&agent] {
+        for (const auto& [table, counter] : InitializedTables()) agent.TruncateTable(table, counter);
+      },
+      QStringLiteral("初始化"));
+}
+
+void BackupSQLiteDatabase(TDBAgent& agent, const QString& target) {
+  const QFileInfo info(target);
+  if (target.trimmed().isEmpty() || !info.absoluteDir().exists()) throw EKorvathError(QStringLiteral("备份文件的路径不存在！"));
+  // the copy is written beside the target first, so a failure leaves an older backup whole
+  const QString temp = info.absoluteDir().filePath(QStringLiteral(".%1.%2.tmp").arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+  agent.Query().finish();
+  try {
+    agent.ExecSQL(QStringLiteral("VACUUM INTO %1").arg(QuotedStr(QDir::toNativeSeparators(temp))), true, false);
+  } catch (...) {
+    QFile::remove(temp);
+    throw;
+  }
+  QFile::remove(target);
+  if (!QFile::rename(temp, target)) {
+    QFile::remove(temp);
+    throw EKorvathError(QStringLiteral("无法写入备份文件：") + QDir::toNativeSeparators(target));
+  }
+}
+
+bool IsKorvathDatabaseFile(const QString& path, QString* reason) {
+  auto fail = [&](const QString& why) {
+    if (reason) *reason = why;
+    return false;
+  };
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("无法读取文件"));
+  if (f.read(16) != QByteArray("SQLite format 3\0", 16)) return fail(QStringLiteral("不是 SQLite 数据库"));
+  f.close();
+  const QString name = QStringLiteral("korvath_restore_check_") + QUuid::createUuid().toString(QUuid::Id128);
+  bool ok = true;
+  QString why;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!db.open()) {
+      ok = false;
+      why = db.lastError().text();
+    } else {
+      QSqlQuery q(db);
+      if (!q.exec(QStringLiteral("pragma quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok")) {
+        ok = false;
+        why = QStringLiteral("数据库文件已损坏");
+      }
+      QStringList have;
+      if (ok && q.exec(QStringLiteral("select name from sqlite_master where type='table'")))
+        while (q.next()) have << q.value(0).toString().toLower();
+      for (const TEntityMeta* t : CatalogueTables())
+        if (ok && !have.contains(t->TableName().toLower())) {
+          ok = false;
+          why = QStringLiteral("缺少数据表 ") + t->TableName();
+        }
+      q.finish();
+      db.close();
+    }
+  }
+  QSqlDatabase::removeDatabase(name);
+  return ok ? true : fail(why);
+}
+
+void RestoreSQLiteDatabase(TDM& dm, const QString& source) {
+  QString reason;
+  if (!IsKorvathDatabaseFile(source, &reason))
+    throw EKorvathError(QStringLiteral("所选文件不是本软件的数据库（%1），当前数据库没有改变。").arg(reason));
+  const QString target = dm.Database().databaseName();
+  if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+    throw EKorvathError(QStringLiteral("所选文件就是当前的数据库，没有恢复。"));
+  if (dm.DBAgent()) dm.DBAgent()->Query().finish();
+  QSqlDatabase db = dm.Database();
+  db.close();
+  const bool copied = ReplaceFileWithCopy(source, target);
+  if (copied) {
+    // journal files of the old database do not belong to the new one
+    QFile::remove(target + QStringLiteral("-wal"));
+    QFile::remove(target + QStringLiteral("-shm"));
+  }
+  dm.Reopen();
+  if (!copied) throw EKorvathError(QStringLiteral("无法替换数据库文件，当前数据库没有改变。"));
+}
+
+QString MySQLDumpProgram() { return FirstProgram({QStringLiteral("mariadb-dump"), QStringLiteral("mysqldump")}); }
+QString MySQLClientProgram() { return FirstProgram({QStringLiteral("mariadb"), QStringLiteral("mysql")}); }
+
+void BackupMySQLDatabase(const TConnectionInfo& info, const QString& target) {
+  const QString program = MySQLDumpProgram();
+  if (program.isEmpty()) throw EKorvathError(QStringLiteral("没有找到 MariaDB/MySQL 的备份程序（mariadb-dump 或 mysqldump），请先安装数据库客户端程序。"));
+  const QString temp = target + QStringLiteral(".tmp");
+  try {
+    // without the database's name, so the file restores into the configured database
+    RunProgram(program, MySQLArguments(info) + QStringList{QStringLiteral("--single-transaction"), QStringLiteral("--routines"),
+                                                           QStringLiteral("--triggers"), info.database.trimmed()},
+               info.password, {}, temp);
+  } catch (...) {
+    QFile::remove(temp);
+    throw;
+  }
+  QFile::remove(target);
+  if (!QFile::rename(temp, target)) throw EKorvathError(QStringLiteral("无法写入备份文件：") + QDir::toNativeSeparators(target));
+}
+
+bool IsKorvathDumpFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) throw EKorvathError(QStringLiteral("无法读取文件：") + QDir::toNativeSeparators(path));
+  // the programs' own header within the first lines (newer ones put a mode line first)
+  const QByteArray head = f.peek(512);
+  if (!head.contains("\n-- MariaDB dump") && !head.contains("\n-- MySQL dump") && !head.startsWith("-- MariaDB dump") && !head.startsWith("-- MySQL dump"))
+    return false;
+  // the dump creates every table of the catalogue
+  QList<QByteArray> wanted;
+  for (const TEntityMeta* t : CatalogueTables()) wanted << "CREATE TABLE `" + t->TableName().toUtf8() + "` (";
+  while (!f.atEnd() && !wanted.isEmpty()) {
+    const QByteArray line = f.readLine();
+    if (!line.startsWith("CREATE TABLE")) continue;
+    for (qsizetype i = 0; i < wanted.size(); ++i)
+      if (line.startsWith(wanted[i])) {
+        wanted.removeAt(i);
+        break;
+      }
+  }
+  return wanted.isEmpty();
+}
+
+void RestoreMySQLDatabase(TDM& dm, const QString& source) {
+  const QString program = MySQLClientProgram();
+  if (program.isEmpty()) throw EKorvathError(QStringLiteral("没有找到 MariaDB/MySQL 的客户端程序（mariadb 或 mysql），请先安装数据库客户端程序。"));
+  if (!IsKorvathDumpFile(source)) throw EKorvathError(QStringLiteral("所选文件不是本软件数据库的备份，当前数据库没有改变。"));
+  RunProgram(program, MySQLArguments(dm.Info()) + QStringList{dm.Info().database.trimmed()},
+             dm.Info().password, source, {});
+  dm.Reopen();
+}
+
+void BackupCommand() {
+  TDM& dm = Module();
+  switch (dm.DBType()) {
+    case QXDBT_ACCESS: Msg().Warning(QStringLiteral("当前的数据库是ACCESS，复制软件包就可以备份。")); return;
+    case QXDBT_MSSQL:
+      dm.DBAgent()->ExecSQL(QStringLiteral("backup database %1 to disk=%2 with init")
+                                .arg(dm.Dialect().QuoteIdent(dm.Info().database.trimmed()), QuotedStr(QStringLiteral("d:\\Korvath.bak"))));
+      Msg().Info(QStringLiteral("备份数据库成功"));
+      return;
+    case QXDBT_SQLITE: {
+      const QString file = Msg().SaveFileName(QStringLiteral("备份数据库"), QString(), kBackupFilter);
+      if (file.isEmpty()) return;
+      BackupSQLiteDatabase(*dm.DBAgent(), file);
+      Msg().Info(QStringLiteral("备份数据库成功"));
+      return;
+    }
+    case QXDBT_MYSQL: {
+      if (MySQLDumpProgram().isEmpty()) {
+        Msg().Warning(QStringLiteral("没有找到 MariaDB/MySQL 的备份程序（mariadb-dump 或 mysqldump），请先安装数据库客户端程序。"));
+        return;
+      }
+      const QString file = Msg().SaveFileName(QStringLiteral("备份数据库"), QString(), kDumpFilter);
+      if (file.isEmpty()) return;
+      BackupMySQLDatabase(dm.Info(), file);
+      Msg().Info(QStringLiteral("备份数据库成功"));
+      return;
+    }
+    default: return;
+  }
+}
+
+void RestoreCommand() {
+  TDM& dm = Module();
+  switch (dm.DBType()) {
+    case QXDBT_ACCESS: Msg().Warning(QStringLiteral("当前的数据库是ACCESS，请使用备份时复制的软件包来恢复。")); return;
+    case QXDBT_MSSQL: {
+      TConnectionInfo master = dm.Info();
+      master.database = QStringLiteral("master");
+      const QString name = QStringLiteral("korvath_restore");
+      {
+        QSqlDatabase db = OpenDatabaseConnection(master, name);
+        QSqlQuery q(db);
+        const QString kill = QStringLiteral("EXECUTE [dbo].[KillAll] %1").arg(QuotedStr(dm.Info().database.trimmed()));
+        const QString restore = QStringLiteral("restore database %1 from disk=%2 with replace ")
+                                    .arg(dm.Dialect().QuoteIdent(dm.Info().database.trimmed()), QuotedStr(QStringLiteral("d:\\Korvath.bak")));
+        for (const QString& sql : {kill, restore})
+          if (!q.exec(sql)) {
+            const QString text = q.lastError().text();
+            db.close();
+            throw ESqlError(text, sql);
+          }
+        db.close();
+      }
+      QSqlDatabase::removeDatabase(name);
+      Msg().Info(QStringLiteral("恢复数据库成功，软件即将关闭！"));
+      QCoreApplication::exit(0);
+      return;
+    }
+    case QXDBT_SQLITE:
+    case QXDBT_MYSQL: {
+      const bool sqlite = dm.DBType() == QXDBT_SQLITE;
+      if (!sqlite && MySQLClientProgram().isEmpty()) {
+        Msg().Warning(QStringLiteral("没有找到 MariaDB/MySQL 的客户端程序（mariadb 或 mysql），请先安装数据库客户端程序。"));
+        return;
+      }
+      const QString file = Msg().OpenFileName(QStringLiteral("恢复数据库"), QString(), sqlite ? kBackupFilter : kDumpFilter);
+      if (file.isEmpty()) return;
+      if (!AskYes(QStringLiteral("恢复数据库会用备份文件中的数据替换当前的全部数据，是否继续？"))) return;
+      if (sqlite) RestoreSQLiteDatabase(dm, file);
+      else RestoreMySQLDatabase(dm, file);
+      Msg().Info(QStringLiteral("恢复数据库成功"));
+      return;
+    }
+    default: return;
+  }
+}
+
+void InitializeCommand() {
+  TDM& dm = Module();
+  if (Msg().Ask(QStringLiteral("初始化数据库，会把软件里的数据全部删除，是否继续？"), TMsgButtons::YesNo) != TMsgAnswer::Yes) return;
+  InitializeDatabase(*dm.DBAgent());
+  dm.RefreshLookups();
+  Msg().Info(QStringLiteral("初始化数据库完毕。"));
+}
+
+void SyncStockCommand() { SyncStock(*Module().DBAgent()); }

@@ -1,5 +1,7 @@
 #include "FuzzReaders.h"
 
+#include "TMaterialLayout.h"
+
 #include "DatabaseObjects.h"
 #include "KorvathApp.h"
 #include "KorvathError.h"
@@ -105,6 +107,18 @@ void ReadGridFormat(TReaderOutcome& out, const QByteArray& data) {
     if (c.Width > GridMaxColumnWidth) Broken("column wider than a layout may give");
 }
 
+// The material editor's layout file, read as the editor reads it before it moves anything.
+void ReadCrf(TReaderOutcome& out, const QByteArray& data) {
+  out.File = Put(QStringLiteral("TfrmMaterial.crf"), data);
+  const QMap<QString, TControlLayout> controls = ReadMaterialLayout(out.File);
+  for (const TControlLayout& c : controls) {
+    const QRect& g = c.Geometry;
+    if (g.width() < 1 || g.height() < 1 || g.width() > kLayoutMaxSize || g.height() > kLayoutMaxSize) Broken("control size beyond the limits");
+    if (qAbs(g.x()) > kLayoutMaxPosition || qAbs(g.y()) > kLayoutMaxPosition) Broken("control position beyond the limits");
+    if (g.right() < g.left() || g.bottom() < g.top()) Broken("control edges overflow");
+  }
+}
+
 // The default template of the goods receipt, loaded and laid out with a few rows.
 void ReadTemplate(TReaderOutcome& out, const QByteArray& data) {
   Remove(QStringLiteral("PrintSet.ini"));
@@ -140,7 +154,7 @@ void ReadSqlScripts(TReaderOutcome& out, const QByteArray& data) {
 const QStringList& FuzzReaderNames() {
   static const QStringList names{QStringLiteral("xlsx"),       QStringLiteral("ini"),      QStringLiteral("printset"),
                                  QStringLiteral("gridlayout"), QStringLiteral("template"), QStringLiteral("sqlscript"),
-                                 QStringLiteral("xls"),        QStringLiteral("csv")};
+                                 QStringLiteral("xls"),        QStringLiteral("csv"),      QStringLiteral("crf")};
   return names;
 }
 
@@ -163,6 +177,7 @@ TReaderOutcome RunReader(const QString& reader, const QByteArray& data) {
     // a sheet can be as large as the .xlsx format allows, whatever the file is
     else if (reader == QLatin1String("xls")) ReadImportSheet(out, data, QStringLiteral("导入.xls"), 1048576, 16384);
     else if (reader == QLatin1String("csv")) ReadImportSheet(out, data, QStringLiteral("导入.csv"), 1048576, 16384);
+    else if (reader == QLatin1String("crf")) ReadCrf(out, data);
     else Broken("unknown reader");
   } catch (const EKorvathError& e) {
     out.Refused = true;

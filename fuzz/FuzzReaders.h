@@ -15,7 +15,7 @@ struct TReaderOutcome {
   QString Message;  // the message the program would show, when refused
 };
 
-// xlsx, ini, printset, gridlayout, template, sqlscript, xls, csv
+// xlsx, ini, printset, gridlayout, template, sqlscript, xls, csv, crf
 const QStringList& FuzzReaderNames();
 // Once per process, after the application object exists: a program folder of its own.
 void FuzzSetUp();

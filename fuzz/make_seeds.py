@@ -6,6 +6,7 @@ made here, and every kept regression input.
     make_seeds.py --workbook KIND FILE           writes one workbook (see WORKBOOKS)
 """
 import io
+import json
 import os
 import shutil
 import sys
@@ -103,6 +104,16 @@ def main():
     copy_files(fixtures, f'{out}/csv', '.csv')
     put(f'{out}/csv', 'utf8.csv', '\ufeff物料名称,单位,重量\r\n"螺丝, ""M3""",个,1.5\r\n"两\n行",盒,\r\n'.encode())
     put(f'{out}/csv', 'gb18030.csv', '物料名称,单位\r\n不锈钢螺丝 M3×8,个\r\n'.encode('gb18030'))
+    # the material editor's layout, as the editor writes it
+    put(f'{out}/crf', 'TfrmMaterial.crf', json.dumps({
+        'form': 'TfrmMaterial', 'size': [640, 480],
+        'controls': [
+            {'name': 'lblMaterialName', 'class': 'QLabel', 'parent': 'tsBase', 'geometry': [8, 12, 60, 20],
+             'hidden': False, 'caption': '物料名称'},
+            {'name': 'edtMaterialName', 'class': 'QLineEdit', 'parent': 'tsBase', 'geometry': [72, 10, 200, 24],
+             'hidden': False, 'field': 'MaterialName'},
+            {'name': 'btnOK', 'class': 'QPushButton', 'parent': '', 'geometry': [400, 440, 80, 28],
+             'hidden': True, 'caption': '确定'}]}, ensure_ascii=False, indent=2).encode())
     if os.path.isdir(regressions):
         for reader in os.listdir(regressions):
             copy_files(os.path.join(regressions, reader), f'{out}/{reader}', '')

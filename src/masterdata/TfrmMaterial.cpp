@@ -1,5 +1,7 @@
 #include "TfrmMaterial.h"
 
+#include "TMaterialLayout.h"
+
 #include "Entities.h"
 #include "KorvathError.h"
 #include "QXUtils.h"
@@ -432,19 +434,8 @@ void TfrmBaseMaterial::SaveLayout(const QString& file) const {
 }
 
 void TfrmBaseMaterial::ApplyLayout(const QString& file) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) throw EKorvathError(QStringLiteral("无法读取布局文件：") + file);
-  QJsonParseError err;
-  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
-  if (err.error != QJsonParseError::NoError || !doc.isObject() || !doc.object().value(QStringLiteral("controls")).isArray())
-    throw EKorvathError(QStringLiteral("布局文件格式错误：") + file);
-  QMap<QString, QJsonObject> byName;
-  for (const QJsonValue& v : doc.object().value(QStringLiteral("controls")).toArray()) {
-    const QJsonObject o = v.toObject();
-    const QJsonArray g = o.value(QStringLiteral("geometry")).toArray();
-    if (o.value(QStringLiteral("name")).toString().isEmpty() || g.size() != 4) throw EKorvathError(QStringLiteral("布局文件格式错误：") + file);
-    byName.insert(o.value(QStringLiteral("name")).toString(), o);
-  }
+  // the whole file is read and checked before any control moves
+  const QMap<QString, TControlLayout> byName = ReadMaterialLayout(file);
   for (QWidget* w : DesignedControls()) {
     auto it = byName.constFind(w->objectName());
     if (it == byName.constEnd()) {
@@ -452,12 +443,11 @@ void TfrmBaseMaterial::ApplyLayout(const QString& file) {
       w->setHidden(true);
       continue;
     }
-    const QJsonArray g = it->value(QStringLiteral("geometry")).toArray();
-    w->setGeometry(g[0].toInt(), g[1].toInt(), qMax(1, g[2].toInt()), qMax(1, g[3].toInt()));
-    w->setHidden(it->value(QStringLiteral("hidden")).toBool());
-    if (it->contains(QStringLiteral("caption"))) {
-      if (auto* l = qobject_cast<QLabel*>(w)) l->setText(it->value(QStringLiteral("caption")).toString());
-      if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(it->value(QStringLiteral("caption")).toString());
+    w->setGeometry(it->Geometry);
+    w->setHidden(it->Hidden);
+    if (it->HasCaption) {
+      if (auto* l = qobject_cast<QLabel*>(w)) l->setText(it->Caption);
+      if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(it->Caption);
     }
   }
 }

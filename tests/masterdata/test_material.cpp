@@ -6,6 +6,7 @@
 #include "SchemaSupport.h"
 #include "TGridLayout.h"
 #include "TfrmMaterial.h"
+#include "TMaterialLayout.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -31,6 +32,7 @@ private Q_SLOTS:
   void nameProposals();
   void layoutFile();
   void brokenLayoutFile();
+  void layoutFileWithHugeGeometry();
 
 private:
   // Opens the editor as the workspace does and runs `f` on it while it is shown.
@@ -262,7 +264,11 @@ void TestMaterial::layoutFile() {
 
 void TestMaterial::brokenLayoutFile() {
   const QString file = AppFile(QStringLiteral("TfrmMaterial.crf"));
-  for (const QByteArray& content : {QByteArray("not a layout"), QByteArray("{\"controls\":[{\"name\":\"btnOK\"}]}")}) {
+  const QList<QByteArray> broken{QByteArray("not a layout"), QByteArray("{\"controls\":[{\"name\":\"btnOK\"}]}"),
+                                 QByteArray("{\"controls\":[{\"name\":\"btnOK\",\"geometry\":[1,2,\"3\",4]}]}"),
+                                 QByteArray("{\"controls\":[{\"name\":\"btnOK\",\"geometry\":[1,2,3.5,4]}]}"),
+                                 QByteArray("{\"controls\":[7]}"), QByteArray("[]")};
+  for (const QByteArray& content : broken) {
     QFile f(file);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(content);
@@ -274,6 +280,24 @@ void TestMaterial::brokenLayoutFile() {
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), content);
   }
+}
+
+// Positions and sizes beyond any screen are brought within bounds no sum of them
+// overflows; the editor opens with its controls there.
+void TestMaterial::layoutFileWithHugeGeometry() {
+  const QString file = AppFile(QStringLiteral("TfrmMaterial.crf"));
+  QFile f(file);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(R"({"controls":[{"name":"lblSpec","geometry":[2147483647,-2147483648,2147483647,1e300],"caption":"规格"},
+                          {"name":"dbedtBarcode","geometry":[10,10,-5,0]}]})");
+  f.close();
+  QVERIFY(!Open(0, [&](TfrmMaterial& m) {
+    const QRect spec = m.findChild<QWidget*>(QStringLiteral("lblSpec"))->geometry();
+    QCOMPARE(spec, QRect(kLayoutMaxPosition, -kLayoutMaxPosition, kLayoutMaxSize, kLayoutMaxSize));
+    QCOMPARE(m.findChild<QWidget*>(QStringLiteral("dbedtBarcode"))->geometry(), QRect(10, 10, 1, 1));
+    ClickButton(&m, "btnCancel");
+  }));
+  QFile::remove(file);
 }
 
 QTEST_MAIN(TestMaterial)

@@ -3,6 +3,7 @@
 #include "KorvathError.h"
 
 #include <QFile>
+#include <cmath>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,7 +15,7 @@ constexpr qint64 kMaxLayoutBytes = 4 * 1024 * 1024;
 bool WholeNumber(const QJsonValue& v, double& out) {
   if (!v.isDouble()) return false;
   out = v.toDouble();
-  return out == out && out >= -1e15 && out <= 1e15 && out == double(qint64(out));
+  return std::isfinite(out) && out == std::floor(out);
 }
 
 int Clamp(double v, int low, int high) { return int(qBound(double(low), v, double(high))); }

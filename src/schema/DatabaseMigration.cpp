@@ -1,5 +1,7 @@
 #include "DatabaseMigration.h"
 
+#include "OwnConnection.h"
+
 #include "DatabaseObjects.h"
 #include "Entities.h"
 #include "KorvathApp.h"
@@ -21,37 +23,6 @@
 // forward-only queries of its own on two private connections.
 
 namespace {
-// A connection of its own, closed and removed on every way out.
-class TOwnConnection {
-public:
-  TOwnConnection(const QString& name, QSqlDatabase db) : FName(name), FDb(std::move(db)) {}
-  ~TOwnConnection() { Close(); }
-  TOwnConnection(const TOwnConnection&) = delete;
-  TOwnConnection& operator=(const TOwnConnection&) = delete;
-  QSqlDatabase& Db() { return FDb; }
-  void Close() {
-    if (FName.isEmpty()) return;
-    FDb.close();
-    FDb = QSqlDatabase();
-    QSqlDatabase::removeDatabase(FName);
-    FName.clear();
-  }
-  void Exec(const QString& sql) {
-    QSqlQuery q(FDb);
-    if (!q.exec(sql)) throw ESqlError(q.lastError().text(), sql);
-  }
-  // The first row of a statement (an empty record when there is none).
-  QSqlRecord First(const QString& sql) {
-    QSqlQuery q(FDb);
-    q.setForwardOnly(true);
-    if (!q.exec(sql)) throw ESqlError(q.lastError().text(), sql);
-    return q.next() ? q.record() : QSqlRecord();
-  }
-
-private:
-  QString FName;
-  QSqlDatabase FDb;
-};
 
 // The SQLite file opened read-only: nothing this run does can change it.
 QSqlDatabase OpenSourceFile(const QString& path, const QString& name) {

@@ -1,5 +1,7 @@
 #include "LaunchConfigLogic.h"
 
+#include "OwnConnection.h"
+
 #include "DatabaseObjects.h"
 #include "KorvathError.h"
 #include "QXUtils.h"
@@ -14,36 +16,10 @@
 #include <QSqlQuery>
 
 namespace {
-// A connection of its own for the creation run, closed and removed on every way out.
-class TTempConnection {
+// A connection of its own for the creation run.
+class TTempConnection : public TOwnConnection {
 public:
-  TTempConnection(const TConnectionInfo& info, const QString& name) : FName(name) {
-    FDb = OpenDatabaseConnection(info, FName);
-  }
-  ~TTempConnection() { Close(); }
-  TTempConnection(const TTempConnection&) = delete;
-  TTempConnection& operator=(const TTempConnection&) = delete;
-  QSqlDatabase& Db() { return FDb; }
-  void Exec(const QString& sql) {
-    QSqlQuery q(FDb);
-    if (!q.exec(sql)) throw ESqlError(q.lastError().text(), sql);
-  }
-  bool Exists(const QString& sql) {
-    QSqlQuery q(FDb);
-    if (!q.exec(sql)) throw ESqlError(q.lastError().text(), sql);
-    return q.next();
-  }
-  void Close() {
-    if (FName.isEmpty()) return;
-    FDb.close();
-    FDb = QSqlDatabase();
-    QSqlDatabase::removeDatabase(FName);
-    FName.clear();
-  }
-
-private:
-  QString FName;
-  QSqlDatabase FDb;
+  TTempConnection(const TConnectionInfo& info, const QString& name) : TOwnConnection(name, OpenDatabaseConnection(info, name)) {}
 };
 
 // The catalogue, views and first rows on the new database; the agent goes before the

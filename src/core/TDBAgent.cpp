@@ -145,7 +145,8 @@ void TDBAgent::ForEachRow(const QString& sql, const std::function<void(const QSq
   }
 }
 
-QList<QSqlRecord> TDBAgent::ReadPrepared(const QString& sql, const QVariantList& binds, bool showMsg) {
+int TDBAgent::ForEachPrepared(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row,
+                              bool showMsg) {
   EnsureConnection(showMsg);
   auto it = FPrepared.find(sql);
   if (it == FPrepared.end()) {
@@ -154,22 +155,38 @@ QList<QSqlRecord> TDBAgent::ReadPrepared(const QString& sql, const QVariantList&
     if (!q->prepare(sql)) Fail(q->lastError(), sql, showMsg);
     it = FPrepared.insert(sql, q);
   }
-  QSqlQuery& q = **it;
+  // the statement stays in the cache while it runs, even if `row` prepares another
+  const std::shared_ptr<QSqlQuery> query = *it;
+  QSqlQuery& q = *query;
   for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds.at(i));
   if (!q.exec()) {
     const QSqlError error = q.lastError();
-    FPrepared.erase(it);
+    FPrepared.remove(sql);
     Fail(error, sql, showMsg);
   }
-  QList<QSqlRecord> rows;
-  const QSqlRecord fields = q.record();
-  const int count = fields.count();
-  while (q.next()) {
-    QSqlRecord row = fields;
-    for (int i = 0; i < count; ++i) row.setValue(i, q.value(i));
-    rows.append(row);
+  int count = 0;
+  try {
+    while (q.next()) {
+      row(q);
+      ++count;
+    }
+  } catch (...) {
+    q.finish();
+    throw;
   }
   q.finish();  // no read left open on the session between calls
+  return count;
+}
+
+QList<QSqlRecord> TDBAgent::ReadPrepared(const QString& sql, const QVariantList& binds, bool showMsg) {
+  QList<QSqlRecord> rows;
+  ForEachPrepared(
+      sql, binds,
+      [&rows](const QSqlQuery& q) {
+        QSqlRecord row = q.record();
+        rows.append(row);
+      },
+      showMsg);
   return rows;
 }
 

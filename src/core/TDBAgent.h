@@ -93,6 +93,10 @@ public:
   // once per connection and kept for the next call with the same text: for the lookups
   // repeated on every scan or keystroke, which then cost the database's search alone.
   QList<QSqlRecord> ReadPrepared(const QString& sql, const QVariantList& binds, bool showMsg = true);
+  // The same, each row handed to `row` as it is read (values by position); returns the
+  // number of rows.
+  int ForEachPrepared(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row,
+                      bool showMsg = true);
 
   QStringList GetFormGrant(const QString& formClass, int oprId);
 

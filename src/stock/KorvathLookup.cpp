@@ -1,5 +1,8 @@
 #include "KorvathLookup.h"
 
+#include <QHash>
+#include <QSqlQuery>
+
 #include "Entities.h"
 #include "KorvathApp.h"
 #include "KorvathError.h"
@@ -111,6 +114,29 @@ QString MaterialInfoColumns() {
 }
 }  // namespace
 
+// A row of MaterialInfoColumns(), read by position.
+static TMaterialInfo MaterialInfoFromColumns(const QSqlQuery& q) {
+  TMaterialInfo m;
+  auto text = [&](int i) { return TDBAgent::VarToStr(q.value(i)); };
+  m.MaterialId = Int(text(0));
+  m.Barcode = text(1);
+  m.MaterialCode = text(2);
+  m.MaterialName = text(3);
+  m.ModelName = text(4);
+  m.UnitName = text(5);
+  m.Element = text(6);
+  m.Spec = text(7);
+  m.Weight = Num(text(8));
+  m.PurchasePrice = Money(q.value(9));
+  m.StandardCost = Money(q.value(10));
+  m.AverageCost = Money(q.value(11));
+  m.RetailPrice = Money(q.value(12));
+  m.MassPrice = Money(q.value(13));
+  m.Unit2Rate = Num(text(14));
+  m.Unit2Id = Int(text(15));
+  return m;
+}
+
 TMaterialInfo MaterialInfoFromRecord(const QSqlRecord& rec) {
   TMaterialInfo m;
   auto value = [&](const char* name) { return rec.value(QLatin1String(name)); };
@@ -137,8 +163,10 @@ TMaterialInfo MaterialInfoFromRecord(const QSqlRecord& rec) {
 
 TMaterialInfo GetMaterialInfo(int materialId) {
   if (!DM || !DM->DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
-  const QList<QSqlRecord> rows = DM->DBAgent()->ReadPrepared(QStringLiteral("select %1 from vwMat where MaterialId=?").arg(MaterialInfoColumns()), {materialId});
-  return rows.isEmpty() ? TMaterialInfo() : MaterialInfoFromRecord(rows.first());
+  TMaterialInfo m;
+  DM->DBAgent()->ForEachPrepared(QStringLiteral("select %1 from vwMat where MaterialId=?").arg(MaterialInfoColumns()), {materialId},
+                                 [&m](const QSqlQuery& q) { m = MaterialInfoFromColumns(q); });
+  return m;
 }
 
 TMaterialInfo FindMaterialInfo(TDBAgent& agent, const QString& field, const QVariant& value) {
@@ -160,8 +188,15 @@ TMaterialInfo FindMaterialInfo(TDBAgent& agent, const QString& field, const QVar
     key = value.toString();
   }
   // two rows are enough to know the value is not unique
-  const QList<QSqlRecord> rows = agent.ReadPrepared(agent.Dialect().TopN(QStringLiteral("%1 from vwMat where %2 = ?").arg(MaterialInfoColumns(), column), 2), {key});
-  return rows.size() == 1 ? MaterialInfoFromRecord(rows.first()) : TMaterialInfo();
+  // the statement's text is made once per column and kind of database
+  static QHash<QString, QString> statements;
+  const QString cacheKey = column + QLatin1Char('/') + QString::number(int(agent.DBType()));
+  auto sql = statements.constFind(cacheKey);
+  if (sql == statements.constEnd())
+    sql = statements.insert(cacheKey, agent.Dialect().TopN(QStringLiteral("%1 from vwMat where %2 = ?").arg(MaterialInfoColumns(), column), 2));
+  TMaterialInfo m;
+  const int found = agent.ForEachPrepared(*sql, {key}, [&m](const QSqlQuery& q) { m = MaterialInfoFromColumns(q); });
+  return found == 1 ? m : TMaterialInfo();
 }
 
 bool CheckStoreRight(int storeId, bool raise) {

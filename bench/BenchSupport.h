@@ -49,3 +49,19 @@ inline void RunBenchmarks(int& argc, char** argv, const std::vector<TBenchRatio>
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 }
+
+// For figures whose commits wait for the disk, which other work on the machine shares:
+// unless the command line says otherwise, each is measured five times, engine and
+// baseline interleaved, and the ratios compare the medians ("<name>_median").
+inline void RunRepeatedBenchmarks(int argc, char** argv, const std::vector<TBenchRatio>& ratios) {
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=5", interleave = "--benchmark_enable_random_interleaving=true";
+  bool given = false;
+  for (char* a : args) given = given || std::string(a).rfind("--benchmark_repetitions", 0) == 0;
+  if (!given) {
+    args.push_back(repetitions.data());
+    args.push_back(interleave.data());
+  }
+  int n = int(args.size());
+  RunBenchmarks(n, args.data(), ratios);
+}

@@ -123,14 +123,7 @@ BENCHMARK_CAPTURE(Baseline, mysql, QXDBT_MYSQL)->Arg(10)->Arg(100)->Unit(benchma
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  std::vector<char*> args(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=5", interleave = "--benchmark_enable_random_interleaving=true";
-  if (std::none_of(args.begin(), args.end(), [](const char* a) { return std::string(a).rfind("--benchmark_repetitions", 0) == 0; })) {
-    args.push_back(repetitions.data());
-    args.push_back(interleave.data());
-  }
-  int n = int(args.size());
-  RunBenchmarks(n, args.data(),
+  RunRepeatedBenchmarks(argc, argv,
                 {{"Engine/sqlite/10_median", "Baseline/sqlite/10_median", "sqlite 10 payables save+delete/baseline"},
                  {"Engine/sqlite/100_median", "Baseline/sqlite/100_median", "sqlite 100 payables save+delete/baseline"},
                  {"Engine/mysql/10_median", "Baseline/mysql/10_median", "mysql 10 payables save+delete/baseline"},

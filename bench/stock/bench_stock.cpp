@@ -86,17 +86,7 @@ BENCHMARK_CAPTURE(Baseline, mysql, QXDBT_MYSQL)->Arg(20)->Arg(200)->Unit(benchma
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  // Commits wait for the disk, which other work on the machine shares: unless told
-  // otherwise, measure each figure five times, engine and baseline interleaved, and
-  // compare the medians.
-  std::vector<char*> args(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=5", interleave = "--benchmark_enable_random_interleaving=true";
-  if (std::none_of(args.begin(), args.end(), [](const char* a) { return std::string(a).rfind("--benchmark_repetitions", 0) == 0; })) {
-    args.push_back(repetitions.data());
-    args.push_back(interleave.data());
-  }
-  int n = int(args.size());
-  RunBenchmarks(n, args.data(),
+  RunRepeatedBenchmarks(argc, argv,
                 {{"Engine/sqlite/20_median", "Baseline/sqlite/20_median", "sqlite 20 rows engine/baseline"},
                  {"Engine/sqlite/200_median", "Baseline/sqlite/200_median", "sqlite 200 rows engine/baseline"},
                  {"Engine/mysql/20_median", "Baseline/mysql/20_median", "mysql 20 rows engine/baseline"},

@@ -7,6 +7,7 @@
 #include "KorvathApp.h"
 #include "TCurrency.h"
 #include "TDM.h"
+#include "TSqlDialect.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -17,6 +18,12 @@
 #include <QVariant>
 #include <QtGlobal>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 // The copy streams rows from the file to the server batch by batch. The agent's ReadRows
 // would hold a whole table in memory (a million bill lines), so this file reads with
@@ -103,6 +110,144 @@ QString LeftBehind(const QString& what, const QString& dbName) {
 }
 
 QString TotalText(const QVariant& v) { return v.isNull() ? QStringLiteral("0.0000") : TCurrency::FromVariant(v).ToString(4); }
+
+// The server's side of copying one table: two threads, each with a session of its own,
+// insert the batches while the file's next rows are read, so reading and the server's
+// work overlap. Batches wait in a short queue; each session commits every fifty batches
+// and at the end. The first failure stops both and is raised by Put or Finish; destroying
+// it unfinished (a cancel, a failure on the reading side) stops it without committing
+// what is pending. (A failed copy drops the whole database, so what one session already
+// committed never stays.)
+class TTableInserter {
+public:
+  struct TBatch {
+    QVariantList values;
+    int rows = 0;
+    QString firstKey;
+  };
+  TTableInserter(const TConnectionInfo& info, QString table, QString insertHead)
+      : FInfo(info), FTable(std::move(table)), FHead(std::move(insertHead)) {
+    for (int i = 0; i < kSessions; ++i) FThreads.emplace_back([this, i] { Run(i); });
+  }
+  ~TTableInserter() {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FAbort = true;
+    }
+    FChanged.notify_all();
+    for (std::thread& t : FThreads)
+      if (t.joinable()) t.join();
+  }
+  TTableInserter(const TTableInserter&) = delete;
+  TTableInserter& operator=(const TTableInserter&) = delete;
+
+  // Hands a batch over; waits while the queue is full.
+  void Put(TBatch batch) {
+    std::unique_lock<std::mutex> lock(FMutex);
+    FChanged.wait(lock, [this] { return FQueue.size() < 2 * kSessions || FError; });
+    if (FError) std::rethrow_exception(FError);
+    FQueue.push_back(std::move(batch));
+    FChanged.notify_all();
+  }
+  // Waits until every batch is in and committed.
+  void Finish() {
+    {
+      std::unique_lock<std::mutex> lock(FMutex);
+      FDone = true;
+      FChanged.notify_all();
+      FChanged.wait(lock, [this] { return FStopped == kSessions; });
+    }
+    for (std::thread& t : FThreads) t.join();
+    if (FError) std::rethrow_exception(FError);
+  }
+
+private:
+  void Run(int session) {
+    const QString name = QStringLiteral("korvath_migrate_insert_%1_%2").arg(quintptr(this)).arg(session);
+    try {
+      TOwnConnection dst(name, OpenDatabaseConnection(FInfo, name));
+      dst.Exec(QStringLiteral("SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES,NO_AUTO_VALUE_ON_ZERO'))"));
+      dst.Exec(QStringLiteral("SET SESSION unique_checks=0"));
+      dst.Exec(QStringLiteral("SET SESSION foreign_key_checks=0"));
+      // the rows go as statements of literal values: the server reads them much quicker
+      // than thousands of bound parameters. The session takes backslashes literally
+      // (NO_BACKSLASH_ESCAPES), so doubling the quotes is the whole of quoting a text.
+      auto literal = [](const QVariant& v) -> QString {
+        if (v.isNull()) return QStringLiteral("NULL");
+        switch (v.typeId()) {
+          case QMetaType::Int:
+          case QMetaType::LongLong: return QString::number(v.toLongLong());
+          case QMetaType::Double: return QString::number(v.toDouble(), 'g', 17);
+          default: return QuotedStr(v.toString());
+        }
+      };
+      int inTransaction = 0;  // batches since the last commit
+      for (;;) {
+        TBatch batch;
+        {
+          std::unique_lock<std::mutex> lock(FMutex);
+          FChanged.wait(lock, [this] { return !FQueue.empty() || FDone || FAbort || FError; });
+          if (FAbort || FError) break;  // nothing pending is committed
+          if (FQueue.empty()) {
+            if (inTransaction > 0 && !dst.Db().commit()) throw ESqlError(dst.Db().lastError().text(), QStringLiteral("COMMIT"));
+            break;
+          }
+          batch = std::move(FQueue.front());
+          FQueue.pop_front();
+          FChanged.notify_all();
+        }
+        const int columns = batch.rows > 0 ? int(batch.values.size() / batch.rows) : 0;
+        if (inTransaction == 0 && !dst.Db().transaction()) throw ESqlError(dst.Db().lastError().text(), QStringLiteral("BEGIN"));
+        ++inTransaction;
+        // rows are sent in statements of a few megabytes at most, well inside the server's
+        // packet limit whatever the texts hold
+        QString sql;
+        auto send = [&]() {
+          QSqlQuery q(dst.Db());
+          if (!q.exec(sql)) {
+            const QString err = q.lastError().text();
+            dst.Db().rollback();
+            throw ESqlError(QStringLiteral("服务器拒绝了表 %1 的数据（自 %2 起的 %3 行）：%4").arg(FTable, batch.firstKey).arg(batch.rows).arg(err),
+                            sql.left(2000));
+          }
+          sql.clear();
+        };
+        for (int r = 0; r < batch.rows; ++r) {
+          sql += sql.isEmpty() ? FHead + QLatin1Char('(') : QStringLiteral(",(");
+          for (int c = 0; c < columns; ++c) {
+            if (c > 0) sql += QLatin1Char(',');
+            sql += literal(batch.values.at(r * columns + c));
+          }
+          sql += QLatin1Char(')');
+          if (sql.size() > 2 * 1024 * 1024) send();
+        }
+        if (!sql.isEmpty()) send();
+        // a commit per fifty batches: each one waits for the server's disk
+        if (inTransaction == 50) {
+          if (!dst.Db().commit()) throw ESqlError(dst.Db().lastError().text(), QStringLiteral("COMMIT"));
+          inTransaction = 0;
+        }
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(FMutex);
+      if (!FError) FError = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(FMutex);
+    ++FStopped;
+    FChanged.notify_all();
+  }
+
+  TConnectionInfo FInfo;
+  QString FTable, FHead;
+  static constexpr int kSessions = 2;
+  std::vector<std::thread> FThreads;
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::deque<TBatch> FQueue;
+  bool FDone = false, FAbort = false;
+  int FStopped = 0;  // sessions that have ended
+  std::exception_ptr FError;
+};
 }  // namespace
 
 QString TMigrationProgress::Text() const {
@@ -227,12 +372,7 @@ TMigrationResult TDatabaseMigration::MigrateToServer(const QString& sqliteFile, 
       report(step);
       if (t.rows == 0) continue;
       const QString columns = Join(t.columns, My);
-      const QString oneRow = QLatin1Char('(') + QStringList(t.columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-      auto insertFor = [&](int rows) {
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(My(t.meta->TableName()), columns) + QStringList(rows, oneRow).join(QLatin1Char(','));
-      };
-      QSqlQuery full(dst.Db());
-      if (!full.prepare(insertFor(TDatabaseMigration::BatchRows))) throw ESqlError(full.lastError().text(), full.lastQuery());
+      TTableInserter inserter(info, p.table, QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(My(t.meta->TableName()), columns));
 
       QSqlQuery read(src.Db());
       read.setForwardOnly(true);
@@ -240,55 +380,29 @@ TMigrationResult TDatabaseMigration::MigrateToServer(const QString& sqliteFile, 
       if (!read.exec(QStringLiteral("select %1 from %2%3").arg(Join(t.columns, Lite), Lite(t.meta->TableName()), orderBy)))
         throw ESqlError(QStringLiteral("读取数据库文件失败：") + read.lastError().text(), read.lastQuery());
 
-      QVariantList batch;
-      batch.reserve(TDatabaseMigration::BatchRows * t.columns.size());
-      int batchRows = 0;
-      QString firstKey;  // the first row of the batch, named when the server refuses it
-      bool inTransaction = false;
-      int batchesInTransaction = 0;
-      auto commit = [&]() {
-        if (inTransaction && !dst.Db().commit()) throw ESqlError(dst.Db().lastError().text(), QStringLiteral("COMMIT"));
-        inTransaction = false;
-        batchesInTransaction = 0;
-      };
-      auto flush = [&](bool last) {
-        if (batchRows == 0) {
-          if (last) commit();
-          return;
-        }
-        QSqlQuery partial(dst.Db());
-        QSqlQuery* q = &full;
-        if (batchRows < TDatabaseMigration::BatchRows) {
-          if (!partial.prepare(insertFor(batchRows))) throw ESqlError(partial.lastError().text(), partial.lastQuery());
-          q = &partial;
-        }
-        for (int i = 0; i < batch.size(); ++i) q->bindValue(i, batch.at(i));
-        // a commit per hundred batches: each one waits for the server's disk
-        if (!inTransaction && !dst.Db().transaction()) throw ESqlError(dst.Db().lastError().text(), QStringLiteral("BEGIN"));
-        inTransaction = true;
-        if (!q->exec()) {
-          const QString err = q->lastError().text();
-          dst.Db().rollback();
-          inTransaction = false;
-          throw ESqlError(QStringLiteral("服务器拒绝了表 %1 的数据（自 %2 起的 %3 行）：%4").arg(p.table, firstKey).arg(batchRows).arg(err), q->lastQuery());
-        }
-        if (++batchesInTransaction == 100 || last) commit();
-        p.tableRows += batchRows;
-        p.doneRows += batchRows;
-        batch.clear();
-        batchRows = 0;
+      TTableInserter::TBatch batch;
+      auto flush = [&]() {
+        if (batch.rows == 0) return;
+        const int rows = batch.rows;
+        inserter.Put(std::move(batch));
+        batch = TTableInserter::TBatch();
+        p.tableRows += rows;
+        p.doneRows += rows;
         report(step);
       };
       while (read.next()) {
-        if (batchRows == 0)
-          firstKey = t.identity.isEmpty() ? QStringLiteral("第 %1 行").arg(p.tableRows + 1)
-                                          : QStringLiteral("%1=%2").arg(t.identity, read.value(t.columns.indexOf(t.identity)).toString());
-        for (int c = 0; c < t.fields.size(); ++c) batch << ServerValue(t.meta->Fields().at(t.fields.at(c)), read.value(c));
-        if (++batchRows == TDatabaseMigration::BatchRows) flush(false);
+        if (batch.rows == 0) {
+          batch.values.reserve(TDatabaseMigration::BatchRows * t.columns.size());
+          batch.firstKey = t.identity.isEmpty() ? QStringLiteral("第 %1 行").arg(p.tableRows + 1)
+                                                : QStringLiteral("%1=%2").arg(t.identity, read.value(t.columns.indexOf(t.identity)).toString());
+        }
+        for (int c = 0; c < t.fields.size(); ++c) batch.values << ServerValue(t.meta->Fields().at(t.fields.at(c)), read.value(c));
+        if (++batch.rows == TDatabaseMigration::BatchRows) flush();
       }
       if (read.lastError().isValid()) throw ESqlError(QStringLiteral("读取数据库文件失败：") + read.lastError().text(), read.lastQuery());
-      flush(true);
+      flush();
       read.finish();
+      inserter.Finish();
 
       // past the highest id the file ever gave out, so no id is given twice
       if (t.nextId > 0) {

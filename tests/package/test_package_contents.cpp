@@ -8,23 +8,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include "PackageSupport.h"
+
 #include <QtTest>
 
 namespace {
 
-QString Need(const char* name) {
-  const QString v = qEnvironmentVariable(name);
-  if (v.isEmpty()) qFatal("%s is not set", name);
-  return v;
-}
-
-QStringList Listing(const QString& folder) {
-  QStringList out;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext()) out << QDir(folder).relativeFilePath(it.next());
-  out.sort();
-  return out;
-}
 
 // Runs a tool; its standard output, or a failure with what it said.
 bool Run(const QString& program, const QStringList& args, QString* out, int timeoutMs = 60000) {

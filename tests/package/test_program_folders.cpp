@@ -6,18 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "PackageSupport.h"
+
 #include <QtTest>
 
 #include <grp.h>
 #include <unistd.h>
 
 namespace {
-
-QString Need(const char* name) {
-  const QString v = qEnvironmentVariable(name);
-  if (v.isEmpty()) qFatal("%s is not set", name);
-  return v;
-}
 
 bool WriteFile(const QString& path, const QByteArray& data) {
   QDir().mkpath(QFileInfo(path).path());

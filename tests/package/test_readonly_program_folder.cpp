@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "PackageSupport.h"
+
 #include <QtTest>
 
 #include <unistd.h>
@@ -21,20 +23,6 @@ namespace {
 
 constexpr uid_t kUnprivileged = 65534;  // nobody / nogroup
 
-QString Need(const char* name) {
-  const QString v = qEnvironmentVariable(name);
-  if (v.isEmpty()) qFatal("%s is not set", name);
-  return v;
-}
-
-// Relative names of every file below a folder, sorted.
-QStringList Listing(const QString& folder) {
-  QStringList out;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext()) out << QDir(folder).relativeFilePath(it.next());
-  out.sort();
-  return out;
-}
 
 bool CopyTree(const QString& from, const QString& to) {
   if (QFileInfo(from).isFile()) return QFile::copy(from, to);

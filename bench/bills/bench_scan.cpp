@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   TScriptedMessages messages;
-  RunBenchmarks(argc, argv, {{"Scan/sqlite_till", "Scan/sqlite_lookup", "scan 100k sqlite"}});
+  // the machine's other work makes single runs wander: medians of interleaved repeats
+  RunRepeatedBenchmarks(argc, argv, {{"Scan/sqlite_till_median", "Scan/sqlite_lookup_median", "scan 100k sqlite"}});
   gAgent = nullptr;
   gDb.reset();
   return 0;

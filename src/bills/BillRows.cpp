@@ -95,8 +95,9 @@ void FillRowFromMaterial(TMemTable& t, const TBillKind& kind, const TMaterialInf
                  {QStringLiteral("Element"), info.Element}});
   if (!info.ModelName.isEmpty()) values.append({QStringLiteral("ModelName"), info.ModelName});
   if (!info.UnitName.isEmpty()) values.append({QStringLiteral("UnitName"), info.UnitName});
-  values.append({QStringLiteral("Price"), DefaultRowPrice(kind, info, massClient).ToString(4)});
-  values.append({QStringLiteral("Cost"), (App && App->FEnableAverageCost ? info.AverageCost : info.StandardCost).ToString(4)});
+  // money columns hold the exact four-decimal value as a double: no detour through text
+  values.append({QStringLiteral("Price"), DefaultRowPrice(kind, info, massClient).ToDouble()});
+  values.append({QStringLiteral("Cost"), (App && App->FEnableAverageCost ? info.AverageCost : info.StandardCost).ToDouble()});
   if (t.RecNo() < 0 || t.FieldIsNull(QStringLiteral("Amount"))) values.append({QStringLiteral("Amount"), App ? App->FMatInputAmount : 1});
   t.SetFieldValues(values);
 }
@@ -111,7 +112,7 @@ TCurrency SumMoney(const TMemTable* t, const QString& field) {
 
 QVariant RowMoney(const QVariant& price, double amount) {
   if (price.isNull()) return {};
-  return (TCurrency::FromVariant(price) * amount).ToString(4);
+  return (TCurrency::FromVariant(price) * amount).ToDouble();
 }
 
 void RecalcRow(TDBAgent& agent, TMemTable& t, int row, int lookups) {

@@ -115,12 +115,19 @@ public:
     QHeaderView::setModel(model);
     FHint = QSize();
     if (!model) return;
+    FTitles = Titles();
     auto forget = [this] { FHint = QSize(); };
+    // emptying the rows resets the model without touching the titles: the height stays
+    auto check = [this] {
+      const QStringList titles = Titles();
+      if (titles != FTitles) FHint = QSize();
+      FTitles = titles;
+    };
     FConnections << connect(model, &QAbstractItemModel::headerDataChanged, this, forget)
                  << connect(model, &QAbstractItemModel::columnsInserted, this, forget)
                  << connect(model, &QAbstractItemModel::columnsRemoved, this, forget)
-                 << connect(model, &QAbstractItemModel::modelReset, this, forget)
-                 << connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+                 << connect(model, &QAbstractItemModel::modelReset, this, check)
+                 << connect(model, &QAbstractItemModel::layoutChanged, this, check);
   }
 
 protected:
@@ -134,7 +141,15 @@ protected:
   }
 
 private:
+  QStringList Titles() const {
+    QStringList titles;
+    if (orientation() == Qt::Vertical || !model()) return titles;
+    for (int c = 0; c < model()->columnCount(); ++c) titles << model()->headerData(c, Qt::Horizontal).toString();
+    return titles;
+  }
+
   mutable QSize FHint;
+  QStringList FTitles;  // the titles FHint was measured for
   QList<QMetaObject::Connection> FConnections;
 };
 
@@ -273,12 +288,19 @@ void TfrmBaseBill::BuildUi() {
   dbgDetail->setItemDelegate(new TBillCellDelegate(dbgDetail));
   body->addWidget(dbgDetail, 1);
   connect(dbgDetail->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
-    Guard([&] {
+    // a cell chosen by a command stays chosen: a pending refresh no longer moves it
+    FGridRowPending = false;
+    // moving between rows changes no figure: the totals stay as they are
+    ::Guard([&] {
       if (cur.isValid() && cur.row() != VTableDetail()->RecNo()) VTableDetail()->SetRecNo(cur.row());
     });
     PlacePickerButtons();
   });
   connect(dbgDetail->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, &TfrmBaseBill::PlacePickerButtons);
+  FViewRefresh = new QTimer(this);
+  FViewRefresh->setSingleShot(true);
+  FViewRefresh->setInterval(0);
+  connect(FViewRefresh, &QTimer::timeout, this, [this] { ::Guard([this] { RefreshViews(); }); });
 
   btnMatSelect = new QToolButton(dbgDetail->viewport());
   btnMatSelect->setObjectName(QStringLiteral("btnMatSelect"));
@@ -680,6 +702,26 @@ void TfrmBaseBill::OnFieldChanged(int row, const QString& field) {
 }
 
 void TfrmBaseBill::UpdateTotals() {
+  if (FScannerEntry && FViewRefresh) {
+    FViewRefresh->start();
+    return;
+  }
+  ShowTotals();
+}
+
+void TfrmBaseBill::RefreshViews() {
+  ShowTotals();
+  if (!FGridRowPending) return;
+  FGridRowPending = false;
+  const int row = VTableDetail()->RecNo();
+  if (row < 0) return;
+  int col = 0;
+  for (int c = 0; c < FGridModel->columnCount(); ++c)
+    if (!dbgDetail->isColumnHidden(c) && dbgDetail->columnWidth(c) > 0) { col = c; break; }
+  dbgDetail->setCurrentIndex(FGridModel->index(row, col));
+}
+
+void TfrmBaseBill::ShowTotals() {
   if (!ledtSumAmount) return;
   const TMemTable* t = VTableDetail();
   SetTotalText(ledtSumAmount, PlainNumber(SumDataSetField(t, QStringLiteral("Amount"))));
@@ -701,6 +743,12 @@ void TfrmBaseBill::DeleteRow() {
 
 void TfrmBaseBill::FocusGridRow(int row) {
   if (row < 0) return;
+  if (FScannerEntry && FViewRefresh) {
+    // the grid follows the data's current row at the next turn of the event loop
+    FGridRowPending = true;
+    FViewRefresh->start();
+    return;
+  }
   int col = 0;
   for (int c = 0; c < FGridModel->columnCount(); ++c)
     if (!dbgDetail->isColumnHidden(c) && dbgDetail->columnWidth(c) > 0) { col = c; break; }

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QSortFilterProxyModel;
 class QTableView;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class TGridColumnsModel;
@@ -40,6 +41,10 @@ public:
   int FBillId = 0;
   bool FShowGridStore = false;
   bool FShowGridUnit2 = false;
+  // Rows come from a scanner (the till): the focus stays in the scan box, and the grid's
+  // current row and the totals follow once per turn of the event loop, not once per scan,
+  // so a scan does no layout work.
+  bool FScannerEntry = false;
 
   // Opens a stored bill modally (through the form host's modal runner).
   static void OpenBill(TfrmBaseBill* form, int billId);
@@ -126,6 +131,8 @@ private:
   // to a new row.
   void EnterMaterial(const TMaterialInfo& info);
   void FocusGridRow(int row);
+  void ShowTotals();
+  void RefreshViews();
   void CommitGridEditor();
   int CurrentDetailRow() const;
 
@@ -135,5 +142,7 @@ private:
   bool FShown = false;
   bool FClosing = false;
   bool FQuietFields = false;  // fields set together: the row is recalculated once afterwards
+  QTimer* FViewRefresh = nullptr;  // scanner entry: the pending refresh of grid and totals
+  bool FGridRowPending = false;    // scanner entry: the grid's current row is to follow the data
   TBillEntryLookups FLookups;
 };

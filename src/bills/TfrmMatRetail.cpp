@@ -57,6 +57,7 @@ void TfrmMatRetail::OpenMatRetailBill(int billId) {
 
 void TfrmMatRetail::BuildTill() {
   setWindowFlag(Qt::FramelessWindowHint, true);
+  FScannerEntry = true;
   setWindowState(Qt::WindowMaximized);
   if (auto* l = findChild<QLabel*>(QStringLiteral("lblStore"))) l->setText(QStringLiteral("柜台："));
   if (auto* l = findChild<QLabel*>(QStringLiteral("lblBillDate"))) l->setText(QStringLiteral("日期："));

@@ -1,4 +1,5 @@
 #include "TDBAgent.h"
+#include "TLiteStatements.h"
 
 #include "KorvathError.h"
 #include "TMessages.h"
@@ -90,7 +91,7 @@ void TDBAgent::EnsureConnection(bool showMsg) {
   // a transaction cut off stays failed: its statements are not carried on a new session
   if (FInTransaction || !OnReconnect) ThrowConnectionLost({}, showMsg);
   FQuery.clear();
-  FPrepared.clear();  // prepared on the old session
+  ReleaseStatements();  // prepared on the old session, which is closed now
   try {
     OnReconnect();
   } catch (const EKorvathError& e) {
@@ -145,8 +146,41 @@ void TDBAgent::ForEachRow(const QString& sql, const std::function<void(const QSq
   }
 }
 
-int TDBAgent::ForEachPrepared(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row,
+int TDBAgent::ForEachPrepared(const QString& sql, const QVariantList& binds, const std::function<void(const QVariantList&)>& row,
                               bool showMsg) {
+  EnsureConnection(showMsg);
+  if (FDBType == QXDBT_SQLITE) {
+    if (!FLite) FLite = std::make_unique<TLiteStatements>();
+    int count = 0;
+    QString error;
+    switch (FLite->Run(FConnection, sql, binds, row, &count, &error)) {
+      case TLiteStatements::TResult::Done: return count;
+      case TLiteStatements::TResult::Failed: Fail(QSqlError(QString(), error, QSqlError::StatementError), sql, showMsg);
+      case TLiteStatements::TResult::NotServed: break;
+    }
+  }
+  QVariantList values;
+  int columns = -1;
+  return ForEachPreparedQuery(
+      sql, binds,
+      [&](const QSqlQuery& q) {
+        if (columns < 0) columns = q.record().count();
+        values.clear();
+        for (int i = 0; i < columns; ++i) values << q.value(i);
+        row(values);
+      },
+      showMsg);
+}
+
+void TDBAgent::ReleaseStatements() {
+  FPrepared.clear();
+  if (FLite) FLite->Release();
+}
+
+TDBAgent::~TDBAgent() { ReleaseStatements(); }
+
+int TDBAgent::ForEachPreparedQuery(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row,
+                                   bool showMsg) {
   EnsureConnection(showMsg);
   auto it = FPrepared.find(sql);
   if (it == FPrepared.end()) {
@@ -180,7 +214,7 @@ int TDBAgent::ForEachPrepared(const QString& sql, const QVariantList& binds, con
 
 QList<QSqlRecord> TDBAgent::ReadPrepared(const QString& sql, const QVariantList& binds, bool showMsg) {
   QList<QSqlRecord> rows;
-  ForEachPrepared(
+  ForEachPreparedQuery(
       sql, binds,
       [&rows](const QSqlQuery& q) {
         QSqlRecord row = q.record();

@@ -17,6 +17,8 @@
 #include <QVariant>
 #include <functional>
 
+class TLiteStatements;
+
 // One entry of a loaded list: its text and, for two-column statements, the id.
 struct TIdName {
   int id = 0;
@@ -30,6 +32,7 @@ public:
   // Throws "错误001：数据库类型错误！" for QXDBT_NONE and
   // "错误：数据库类型与连接控件不匹配！" when the connection's driver does not serve the kind.
   TDBAgent(const QSqlDatabase& connection, TDBType dbType);
+  ~TDBAgent();
   TDBAgent(const TDBAgent&) = delete;
   TDBAgent& operator=(const TDBAgent&) = delete;
 
@@ -93,9 +96,10 @@ public:
   // once per connection and kept for the next call with the same text: for the lookups
   // repeated on every scan or keystroke, which then cost the database's search alone.
   QList<QSqlRecord> ReadPrepared(const QString& sql, const QVariantList& binds, bool showMsg = true);
-  // The same, each row handed to `row` as it is read (values by position); returns the
-  // number of rows.
-  int ForEachPrepared(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row,
+  // The same, each row's values handed to `row` in column order as it is read; returns
+  // the number of rows. On SQLite the statement runs straight through the SQLite library
+  // (TLiteStatements), with the values typed as Qt's driver types them.
+  int ForEachPrepared(const QString& sql, const QVariantList& binds, const std::function<void(const QVariantList&)>& row,
                       bool showMsg = true);
 
   QStringList GetFormGrant(const QString& formClass, int oprId);
@@ -128,8 +132,15 @@ public:
   // The user action now running on this connection; a failed statement's ESqlError carries it.
   QString FAction;
 
+  // Lets go of the statements kept prepared on the session; the session may then be
+  // closed. (Reconnecting and destroying the agent do it themselves.)
+  void ReleaseStatements();
+
 private:
   void Open(const QString& sql, bool showMsg, bool forwardOnly);  // runs a statement that returns rows
+  // ReadPrepared's and ForEachPrepared's way through Qt's driver
+  int ForEachPreparedQuery(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row,
+                           bool showMsg);
   [[noreturn]] void Fail(const QString& sql, bool showMsg);
   [[noreturn]] void Fail(const QSqlError& error, const QString& sql, bool showMsg);
 
@@ -138,6 +149,7 @@ private:
   QSqlQuery FQuery;
   QString FSQL;
   QHash<QString, std::shared_ptr<QSqlQuery>> FPrepared;  // ReadPrepared's statements on this session
+  std::unique_ptr<TLiteStatements> FLite;               // ForEachPrepared's on an SQLite session
   bool FConnectionLost = false;
 };
 

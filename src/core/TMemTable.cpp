@@ -11,14 +11,17 @@ void TMemTable::AddField(const QString& name, TFieldType type, const QString& ti
   beginInsertColumns({}, int(FFields.size()), int(FFields.size()));
   FFields.append({name, type, title.isEmpty() ? name : title});
   if (!FIndexes.contains(name.toLower())) FIndexes.insert(name.toLower(), int(FFields.size()) - 1);
+  FSpellings.clear();
   endInsertColumns();
 }
 
 int TMemTable::FieldIndex(const QString& name) const {
-  // most callers spell the name as it was added: that needs no lower-casing
-  for (int i = 0; i < FFields.size(); ++i)
-    if (FFields[i].name == name) return i;
-  return FIndexes.value(name.toLower(), -1);
+  // every spelling asked for is remembered, so a name is lower-cased once, not per call
+  auto known = FSpellings.constFind(name);
+  if (known != FSpellings.constEnd()) return *known;
+  const int index = FIndexes.value(name.toLower(), -1);
+  FSpellings.insert(name, index);
+  return index;
 }
 
 QVariant TMemTable::Convert(int col, const QVariant& value) const {

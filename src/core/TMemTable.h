@@ -92,6 +92,7 @@ private:
 
   QList<TMemField> FFields;
   QHash<QString, int> FIndexes;  // lower-case field name → column
+  mutable QHash<QString, int> FSpellings;  // every spelling asked for → column (-1: none)
   QList<QVariantList> FRows;
   QVariantList FBackup;  // the row before Edit
   int FCurrent = -1;

@@ -115,7 +115,7 @@ QString MaterialInfoColumns() {
 }  // namespace
 
 // A row of MaterialInfoColumns(), read by position.
-static TMaterialInfo MaterialInfoFromColumns(const QSqlQuery& q) {
+static TMaterialInfo MaterialInfoFromColumns(const QVariantList& q) {
   TMaterialInfo m;
   auto text = [&](int i) { return TDBAgent::VarToStr(q.value(i)); };
   m.MaterialId = Int(text(0));
@@ -165,7 +165,7 @@ TMaterialInfo GetMaterialInfo(int materialId) {
   if (!DM || !DM->DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
   TMaterialInfo m;
   DM->DBAgent()->ForEachPrepared(QStringLiteral("select %1 from vwMat where MaterialId=?").arg(MaterialInfoColumns()), {materialId},
-                                 [&m](const QSqlQuery& q) { m = MaterialInfoFromColumns(q); });
+                                 [&m](const QVariantList& q) { m = MaterialInfoFromColumns(q); });
   return m;
 }
 
@@ -195,7 +195,7 @@ TMaterialInfo FindMaterialInfo(TDBAgent& agent, const QString& field, const QVar
   if (sql == statements.constEnd())
     sql = statements.insert(cacheKey, agent.Dialect().TopN(QStringLiteral("%1 from vwMat where %2 = ?").arg(MaterialInfoColumns(), column), 2));
   TMaterialInfo m;
-  const int found = agent.ForEachPrepared(*sql, {key}, [&m](const QSqlQuery& q) { m = MaterialInfoFromColumns(q); });
+  const int found = agent.ForEachPrepared(*sql, {key}, [&m](const QVariantList& q) { m = MaterialInfoFromColumns(q); });
   return found == 1 ? m : TMaterialInfo();
 }
 

@@ -185,7 +185,13 @@ void TestRetailTill::scansMergeAndKeysEditRows() {
   QCOMPARE(MaterialRows(w), 1);
   QCOMPARE(Cell(w, 0, QStringLiteral("Amount")), QStringLiteral("3"));
   QCOMPARE(Cell(w, 0, QStringLiteral("Price")), QStringLiteral("8"));  // retail price for a retail client
+  // the totals and the grid's current row follow the scans at the next turn of the event
+  // loop, once for any number of scans
+  QCOMPARE(w.ledtSumMoney->text(), QStringLiteral("0"));
+  QCoreApplication::processEvents();
   QCOMPARE(w.ledtSumMoney->text(), QStringLiteral("24"));
+  QCOMPARE(w.dbgDetail->currentIndex().row(), w.VTableDetail()->RecNo());
+  QCOMPARE(FocusName(), QStringLiteral("edtBarcode"));
   // typed in lower case, read in upper case
   QTest::keyClicks(w.edtBarcode, QStringLiteral("ab10"));
   QCOMPARE(w.edtBarcode->text(), QStringLiteral("AB10"));
@@ -204,6 +210,7 @@ void TestRetailTill::scansMergeAndKeysEditRows() {
   QCOMPARE(w.GridField(w.dbgDetail->currentIndex().column()), QStringLiteral("Amount"));
   TypeInCell(w, 1, QStringLiteral("Amount"), QStringLiteral("2"));
   QCOMPARE(FocusName(), QStringLiteral("edtBarcode"));
+  QCoreApplication::processEvents();
   QCOMPARE(w.ledtSumMoney->text(), QStringLiteral("43"));
   // the next scan still merges into its row and the edited row keeps its values
   Scan(w, QStringLiteral("690001"));

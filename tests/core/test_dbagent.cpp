@@ -5,7 +5,9 @@
 #include "TDM.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSqlField>
 #include <QtTest>
 
 class TestDBAgent : public QObject {
@@ -22,6 +24,8 @@ private Q_SLOTS:
   void transactionGuard();
   void constructionRefusesWrongKind();
   void dataModuleWithoutConfiguration();
+  void preparedReadsMatchTheDriver();
+  void preparedReadsSurviveAClosedSession();
 
 private:
   std::unique_ptr<TTestDatabase> FDb;
@@ -236,6 +240,79 @@ void TestDBAgent::dataModuleWithoutConfiguration() {
   QVERIFY(!dm3.Connected());
   QCOMPARE(FMsgs->Texts(QStringLiteral("error")).size(), 1);
   QVERIFY(FMsgs->Texts(QStringLiteral("error")).first().startsWith(QStringLiteral("数据库连接失败：")));
+}
+
+// Kept prepared statements give the values the driver gives, in column order, typed the
+// same; keys with quotes and backslashes; a statement that fails; a nested call of the
+// same statement from inside its own rows.
+void TestDBAgent::preparedReadsMatchTheDriver() {
+  A->ExecSQL(QStringLiteral("insert into T (Name,Qty,Price) values (%1, 7.25, 0.1)").arg(QuotedStr(QStringLiteral("O'Brien \\ 引"))));
+  const QString sql = QStringLiteral("select Id, Name, Qty, Price, Flag, D from T where Id=? or Name=? order by Id");
+  const QList<QVariantList> bindSets = {{1, QStringLiteral("none")}, {2, QVariant()}, {3, QStringLiteral("none")}, {0, QStringLiteral("O'Brien \\ 引")}};
+  for (const QVariantList& binds : bindSets) {
+    QSqlQuery q(A->Connection());
+    QVERIFY(q.prepare(sql));
+    for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds.at(i));
+    QVERIFY(q.exec());
+    QList<QVariantList> expected;
+    while (q.next()) {
+      QVariantList row;
+      for (int i = 0; i < q.record().count(); ++i) row << q.value(i);
+      expected << row;
+    }
+    QList<QVariantList> got;
+    const int n = A->ForEachPrepared(sql, binds, [&](const QVariantList& row) { got << row; });
+    QCOMPARE(n, expected.size());
+    QCOMPARE(got.size(), 1);
+    for (int i = 0; i < expected.first().size(); ++i) {
+      const QVariant a = got.first().at(i), b = expected.first().at(i);
+      QCOMPARE(a.isNull(), b.isNull());
+      if (b.isNull()) continue;
+      QCOMPARE(a.typeId(), b.typeId());
+      QCOMPARE(a, b);
+    }
+  }
+  // a failed statement: the box when asked, an ESqlError, and the agent goes on
+  FMsgs->Clear();
+  QVERIFY_THROWS_EXCEPTION(ESqlError, A->ForEachPrepared(QStringLiteral("select NoSuchColumn from T where Id=?"), {1}, [](const QVariantList&) {}));
+  QCOMPARE(FMsgs->Texts(QStringLiteral("error")).size(), 1);
+  // the same statement again from inside its own rows
+  QStringList names;
+  A->ForEachPrepared(QStringLiteral("select Name from T where Id=?"), {1}, [&](const QVariantList& outer) {
+    names << outer.value(0).toString();
+    A->ForEachPrepared(QStringLiteral("select Name from T where Id=?"), {3}, [&](const QVariantList& inner) { names << inner.value(0).toString(); });
+  });
+  QCOMPARE(names, (QStringList{QStringLiteral("甲"), QStringLiteral("12.5")}));
+  QCOMPARE(A->ForEachPrepared(QStringLiteral("select Name from T where Id=?"), {2}, [](const QVariantList&) {}), 1);
+}
+
+// Statements kept on a session that someone closes and opens again: the next read is
+// right, and the old session does not stay open on the file.
+void TestDBAgent::preparedReadsSurviveAClosedSession() {
+  if (A->DBType() != QXDBT_SQLITE) QSKIP("the statements are SQLite's own");
+  const QString file = QFileInfo(A->Connection().databaseName()).canonicalFilePath();
+  auto openFiles = [&] {
+    int n = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+      n += fd.symLinkTarget() == file ? 1 : 0;
+    return n;
+  };
+  QString name;
+  A->ForEachPrepared(QStringLiteral("select Name from T where Id=?"), {1}, [&](const QVariantList& row) { name = row.value(0).toString(); });
+  QCOMPARE(name, QStringLiteral("甲"));
+  const int before = openFiles();
+  QSqlDatabase db = A->Connection();
+  db.close();
+  QVERIFY(db.open());
+  A->ExecSQL(QStringLiteral("update T set Name='乙' where Id=1"));
+  A->ForEachPrepared(QStringLiteral("select Name from T where Id=?"), {1}, [&](const QVariantList& row) { name = row.value(0).toString(); });
+  QCOMPARE(name, QStringLiteral("乙"));
+  QCOMPARE(openFiles(), before);
+  // released first, the session closes at once
+  A->ReleaseStatements();
+  db.close();
+  QCOMPARE(openFiles(), before - 1);
+  QVERIFY(db.open());
 }
 
 QTEST_MAIN(TestDBAgent)

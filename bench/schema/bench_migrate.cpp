@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
+#include <string>
+#include <vector>
 #include "BenchSupport.h"
 
 namespace {
@@ -171,12 +173,20 @@ void BulkLoad(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(Migrate)->Name("Migrate1M/mysql_migrate")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BulkLoad)->Name("Migrate1M/mysql_bulk")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(Migrate)->Name("Migrate1M/mysql_migrate")->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BulkLoad)->Name("Migrate1M/mysql_bulk")->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  RunBenchmarks(argc, argv, {{"Migrate1M/mysql_migrate/iterations:1/real_time", "Migrate1M/mysql_bulk/iterations:1/real_time", "migrate 1M mysql"}});
+  // each three times, interleaved, medians compared: the server's disk is shared with
+  // the machine's other work
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.push_back(interleave.data());
+  int n = int(args.size());
+  RunBenchmarks(n, args.data(),
+                {{"Migrate1M/mysql_migrate/iterations:1/repeats:3/real_time_median", "Migrate1M/mysql_bulk/iterations:1/repeats:3/real_time_median",
+                  "migrate 1M mysql"}});
   fixture.reset();
   return 0;
 }

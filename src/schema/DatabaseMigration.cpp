@@ -9,7 +9,10 @@
 #include "TDM.h"
 #include "TSqlDialect.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,6 +21,7 @@
 #include <QVariant>
 #include <QtGlobal>
 #include <cmath>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -111,13 +115,41 @@ QString LeftBehind(const QString& what, const QString& dbName) {
 
 QString TotalText(const QVariant& v) { return v.isNull() ? QStringLiteral("0.0000") : TCurrency::FromVariant(v).ToString(4); }
 
+// A value as a field of the server's tab-separated load format: \N for NULL, the escape
+// character before tab, newline, return, NUL and itself.
+void AppendLoadField(QByteArray& out, const QVariant& v) {
+  if (v.isNull()) {
+    out += "\\N";
+    return;
+  }
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong: out += QByteArray::number(v.toLongLong()); return;
+    case QMetaType::Double: out += QByteArray::number(v.toDouble(), 'g', 17); return;
+    default: break;
+  }
+  const QByteArray text = v.toString().toUtf8();
+  for (const char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\0': out += "\\0"; break;
+      default: out += c;
+    }
+  }
+}
+
 // The server's side of copying one table: two threads, each with a session of its own,
-// insert the batches while the file's next rows are read, so reading and the server's
-// work overlap. Batches wait in a short queue; each session commits every fifty batches
-// and at the end. The first failure stops both and is raised by Put or Finish; destroying
-// it unfinished (a cancel, a failure on the reading side) stops it without committing
-// what is pending. (A failed copy drops the whole database, so what one session already
-// committed never stays.)
+// load the batches while the file's next rows are read, so reading and the server's work
+// overlap. Batches wait in a short queue; each session gathers up to fifty of them and
+// hands them to the server in one go, as one transaction: as a file in the server's own
+// bulk load format (LOAD DATA LOCAL INFILE), or, where the server or its client refuses
+// that, as statements of literal rows. The first failure stops both and is raised by Put
+// or Finish; destroying it unfinished (a cancel, a failure on the reading side) stops it
+// without committing what is pending. (A failed copy drops the whole database, so what
+// one session already committed never stays.)
 class TTableInserter {
 public:
   struct TBatch {
@@ -125,8 +157,10 @@ public:
     int rows = 0;
     QString firstKey;
   };
-  TTableInserter(const TConnectionInfo& info, QString table, QString insertHead)
-      : FInfo(info), FTable(std::move(table)), FHead(std::move(insertHead)) {
+  // loadFiles: whether the bulk load is still to be tried (shared by every table of one
+  // move; cleared when the server refuses it). folder: where the load files are written.
+  TTableInserter(const TConnectionInfo& info, QString table, QString columns, std::atomic<bool>& loadFiles, QString folder)
+      : FInfo(info), FTable(std::move(table)), FColumns(std::move(columns)), FLoadFiles(loadFiles), FFolder(std::move(folder)) {
     for (int i = 0; i < kSessions; ++i) FThreads.emplace_back([this, i] { Run(i); });
   }
   ~TTableInserter() {
@@ -162,6 +196,99 @@ public:
   }
 
 private:
+  static constexpr int kBatchesPerLoad = 50;
+
+  QString Refused(const std::vector<TBatch>& batches, const QString& why) const {
+    int rows = 0;
+    for (const TBatch& b : batches) rows += b.rows;
+    return QStringLiteral("服务器拒绝了表 %1 的数据（自 %2 起的 %3 行）：%4").arg(FTable, batches.front().firstKey).arg(rows).arg(why);
+  }
+
+  // The batches as one file of the bulk load format, loaded in one statement. False when
+  // the server or its client does not take such files (nothing was loaded then).
+  bool LoadFile(TOwnConnection& dst, const std::vector<TBatch>& batches, int session) {
+    QByteArray data;
+    int rows = 0;
+    for (const TBatch& b : batches) {
+      const int columns = b.rows > 0 ? int(b.values.size() / b.rows) : 0;
+      for (int r = 0; r < b.rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+          if (c > 0) data += '\t';
+          AppendLoadField(data, b.values.at(r * columns + c));
+        }
+        data += '\n';
+      }
+      rows += b.rows;
+    }
+    const QString path = FFolder + QStringLiteral("/load-%1.tsv").arg(session);
+    {
+      QFile f(path);
+      if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() || !f.flush())
+        throw EKorvathError(QStringLiteral("无法写入临时文件 %1：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    }
+    struct TRemove {
+      QString path;
+      ~TRemove() { QFile::remove(path); }
+    } remove{path};
+    // the session takes backslashes in texts literally (NO_BACKSLASH_ESCAPES): the
+    // separators are given as hexadecimal literals, the path with its quotes doubled
+    const QString sql = QStringLiteral("LOAD DATA LOCAL INFILE %1 INTO TABLE %2 CHARACTER SET utf8mb4 "
+                                       "FIELDS TERMINATED BY X'09' ESCAPED BY X'5C' LINES TERMINATED BY X'0A' (%3)")
+                            .arg(QuotedStr(QDir::toNativeSeparators(path)), My(FTable), FColumns);
+    QSqlQuery q(dst.Db());
+    if (!q.exec(sql)) {
+      if (!dst.Db().isOpen()) throw ESqlError(q.lastError().text(), sql);
+      return false;
+    }
+    const qint64 loaded = q.numRowsAffected();
+    // a load from the client turns what strict mode refuses into warnings: any warning
+    // is a refusal here
+    QSqlQuery w(dst.Db());
+    if (!w.exec(QStringLiteral("SHOW WARNINGS"))) throw ESqlError(w.lastError().text(), w.lastQuery());
+    while (w.next())
+      if (w.value(0).toString().compare(QLatin1String("Note"), Qt::CaseInsensitive) != 0)
+        throw ESqlError(Refused(batches, w.value(2).toString()), sql);
+    if (loaded != rows) throw ESqlError(Refused(batches, QStringLiteral("只接收了 %1 行").arg(loaded)), sql);
+    return true;
+  }
+
+  // The batches as statements of literal rows, a few megabytes each at most, well inside
+  // the server's packet limit whatever the texts hold.
+  void InsertRows(TOwnConnection& dst, const std::vector<TBatch>& batches) {
+    // much quicker for the server to read than thousands of bound parameters. The session
+    // takes backslashes literally (NO_BACKSLASH_ESCAPES), so doubling the quotes is the
+    // whole of quoting a text.
+    auto literal = [](const QVariant& v) -> QString {
+      if (v.isNull()) return QStringLiteral("NULL");
+      switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong: return QString::number(v.toLongLong());
+        case QMetaType::Double: return QString::number(v.toDouble(), 'g', 17);
+        default: return QuotedStr(v.toString());
+      }
+    };
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(My(FTable), FColumns);
+    for (const TBatch& batch : batches) {
+      const int columns = batch.rows > 0 ? int(batch.values.size() / batch.rows) : 0;
+      QString sql;
+      auto send = [&]() {
+        QSqlQuery q(dst.Db());
+        if (!q.exec(sql)) throw ESqlError(Refused({batch}, q.lastError().text()), sql.left(2000));
+        sql.clear();
+      };
+      for (int r = 0; r < batch.rows; ++r) {
+        sql += sql.isEmpty() ? head + QLatin1Char('(') : QStringLiteral(",(");
+        for (int c = 0; c < columns; ++c) {
+          if (c > 0) sql += QLatin1Char(',');
+          sql += literal(batch.values.at(r * columns + c));
+        }
+        sql += QLatin1Char(')');
+        if (sql.size() > 2 * 1024 * 1024) send();
+      }
+      if (!sql.isEmpty()) send();
+    }
+  }
+
   void Run(int session) {
     const QString name = QStringLiteral("korvath_migrate_insert_%1_%2").arg(quintptr(this)).arg(session);
     try {
@@ -169,19 +296,22 @@ private:
       dst.Exec(QStringLiteral("SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES,NO_AUTO_VALUE_ON_ZERO'))"));
       dst.Exec(QStringLiteral("SET SESSION unique_checks=0"));
       dst.Exec(QStringLiteral("SET SESSION foreign_key_checks=0"));
-      // the rows go as statements of literal values: the server reads them much quicker
-      // than thousands of bound parameters. The session takes backslashes literally
-      // (NO_BACKSLASH_ESCAPES), so doubling the quotes is the whole of quoting a text.
-      auto literal = [](const QVariant& v) -> QString {
-        if (v.isNull()) return QStringLiteral("NULL");
-        switch (v.typeId()) {
-          case QMetaType::Int:
-          case QMetaType::LongLong: return QString::number(v.toLongLong());
-          case QMetaType::Double: return QString::number(v.toDouble(), 'g', 17);
-          default: return QuotedStr(v.toString());
+      std::vector<TBatch> pending;
+      auto send = [&]() {
+        if (pending.empty()) return;
+        if (!dst.Db().transaction()) throw ESqlError(dst.Db().lastError().text(), QStringLiteral("BEGIN"));
+        try {
+          if (!FLoadFiles || !LoadFile(dst, pending, session)) {
+            FLoadFiles = false;  // not taken here: literal rows from now on
+            InsertRows(dst, pending);
+          }
+          if (!dst.Db().commit()) throw ESqlError(dst.Db().lastError().text(), QStringLiteral("COMMIT"));
+        } catch (...) {
+          dst.Db().rollback();
+          throw;
         }
+        pending.clear();
       };
-      int inTransaction = 0;  // batches since the last commit
       for (;;) {
         TBatch batch;
         {
@@ -189,44 +319,16 @@ private:
           FChanged.wait(lock, [this] { return !FQueue.empty() || FDone || FAbort || FError; });
           if (FAbort || FError) break;  // nothing pending is committed
           if (FQueue.empty()) {
-            if (inTransaction > 0 && !dst.Db().commit()) throw ESqlError(dst.Db().lastError().text(), QStringLiteral("COMMIT"));
+            lock.unlock();
+            send();
             break;
           }
           batch = std::move(FQueue.front());
           FQueue.pop_front();
           FChanged.notify_all();
         }
-        const int columns = batch.rows > 0 ? int(batch.values.size() / batch.rows) : 0;
-        if (inTransaction == 0 && !dst.Db().transaction()) throw ESqlError(dst.Db().lastError().text(), QStringLiteral("BEGIN"));
-        ++inTransaction;
-        // rows are sent in statements of a few megabytes at most, well inside the server's
-        // packet limit whatever the texts hold
-        QString sql;
-        auto send = [&]() {
-          QSqlQuery q(dst.Db());
-          if (!q.exec(sql)) {
-            const QString err = q.lastError().text();
-            dst.Db().rollback();
-            throw ESqlError(QStringLiteral("服务器拒绝了表 %1 的数据（自 %2 起的 %3 行）：%4").arg(FTable, batch.firstKey).arg(batch.rows).arg(err),
-                            sql.left(2000));
-          }
-          sql.clear();
-        };
-        for (int r = 0; r < batch.rows; ++r) {
-          sql += sql.isEmpty() ? FHead + QLatin1Char('(') : QStringLiteral(",(");
-          for (int c = 0; c < columns; ++c) {
-            if (c > 0) sql += QLatin1Char(',');
-            sql += literal(batch.values.at(r * columns + c));
-          }
-          sql += QLatin1Char(')');
-          if (sql.size() > 2 * 1024 * 1024) send();
-        }
-        if (!sql.isEmpty()) send();
-        // a commit per fifty batches: each one waits for the server's disk
-        if (inTransaction == 50) {
-          if (!dst.Db().commit()) throw ESqlError(dst.Db().lastError().text(), QStringLiteral("COMMIT"));
-          inTransaction = 0;
-        }
+        pending.push_back(std::move(batch));
+        if (int(pending.size()) == kBatchesPerLoad) send();
       }
     } catch (...) {
       std::lock_guard<std::mutex> lock(FMutex);
@@ -238,7 +340,9 @@ private:
   }
 
   TConnectionInfo FInfo;
-  QString FTable, FHead;
+  QString FTable, FColumns;
+  std::atomic<bool>& FLoadFiles;
+  QString FFolder;
   static constexpr int kSessions = 2;
   std::vector<std::thread> FThreads;
   std::mutex FMutex;
@@ -364,6 +468,10 @@ TMigrationResult TDatabaseMigration::MigrateToServer(const QString& sqliteFile, 
     step = QStringLiteral("暂时删除索引");
     for (const TIndexDef& ix : CatalogueIndexes()) dst.Exec(QStringLiteral("ALTER TABLE %1 DROP INDEX %2").arg(My(ix.table), My(ix.name)));
 
+    // the rows go to the server in its own bulk load format while it takes that
+    std::atomic<bool> loadFiles = true;
+    QTemporaryDir loadFolder;
+    if (!loadFolder.isValid()) loadFiles = false;
     for (const TSourceTable& t : tables) {
       p.table = t.meta->TableName();
       p.tableRows = 0;
@@ -372,7 +480,7 @@ TMigrationResult TDatabaseMigration::MigrateToServer(const QString& sqliteFile, 
       report(step);
       if (t.rows == 0) continue;
       const QString columns = Join(t.columns, My);
-      TTableInserter inserter(info, p.table, QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(My(t.meta->TableName()), columns));
+      TTableInserter inserter(info, p.table, columns, loadFiles, loadFolder.path());
 
       QSqlQuery read(src.Db());
       read.setForwardOnly(true);

@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
 
 class TestGrowToServer : public QObject {
   Q_OBJECT
@@ -26,6 +29,7 @@ private Q_SLOTS:
   void serverUrls();
   void init();
   void cleanup();
+  void movesEveryRowAndWorksOnTheServer_data();
   void movesEveryRowAndWorksOnTheServer();
   void failureOrCancelLeavesNothing_data();
   void failureOrCancelLeavesNothing();
@@ -219,7 +223,7 @@ void TestGrowToServer::FillBooks() {
   TBillDocument in(BillKind(QStringLiteral("TfrmMatIn")));
   in.InitBill(QStringLiteral("一号库"));
   in.Header.PartyName = QStringLiteral("供应'甲");
-  in.Header.MainRemark = QStringLiteral("首批 'x' \\ 到货");
+  in.Header.MainRemark = QStringLiteral("首批 'x' \\ 到货\t第二栏\r\n第二行 \\N");
   addRow(in, 1, 100, 1.2345, 1);
   addRow(in, 2, 40.5, 3);
   in.Save();
@@ -271,7 +275,28 @@ void TestGrowToServer::FillBooks() {
   exec(QStringLiteral("insert into MSettleDetail (SettleId, MaterialId, BatchId, Amount, Cost, LastAmount, InAmount, OutAmount) values (1, 2, NULL, 30.25, 3, 0, 40.5, 10.25)"));
 }
 
+// The rows go in the server's bulk load format; a server that does not take client files
+// gets them as statements, with the same result.
+void TestGrowToServer::movesEveryRowAndWorksOnTheServer_data() {
+  QTest::addColumn<bool>("serverTakesFiles");
+  QTest::newRow("bulk load") << true;
+  QTest::newRow("server refuses client files") << false;
+}
+
 void TestGrowToServer::movesEveryRowAndWorksOnTheServer() {
+  QFETCH(bool, serverTakesFiles);
+  auto setLocalFiles = [](bool on) {
+    {
+      QSqlDatabase db = OpenDatabaseConnection(TestMySQLServer(), QStringLiteral("grow_admin"));
+      QSqlQuery q(db);
+      QVERIFY2(q.exec(QStringLiteral("SET GLOBAL local_infile=%1").arg(on ? 1 : 0)), qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("grow_admin"));
+  };
+  if (!serverTakesFiles) setLocalFiles(false);
+  auto restore = qScopeGuard([&] {
+    if (!serverTakesFiles) setLocalFiles(true);
+  });
   FillBooks();
   // what the file holds, read before the move
   QMap<QString, QList<QStringList>> before;

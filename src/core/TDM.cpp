@@ -236,6 +236,8 @@ void TDM::MakeAgent() {
 
 void TDM::Reopen() {
   QSqlDatabase db = Database();
+  // statements kept prepared on the session would keep it from closing
+  if (FDBAgent) FDBAgent->ReleaseStatements();
   db.close();
   if (!db.open()) throw EKorvathError(db.lastError().text());
   try {

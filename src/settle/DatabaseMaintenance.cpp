@@ -184,7 +184,10 @@ void RestoreSQLiteDatabase(TDM& dm, const QString& source) {
   const QString target = dm.Database().databaseName();
   if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
     throw EKorvathError(QStringLiteral("所选文件就是当前的数据库，没有恢复。"));
-  if (dm.DBAgent()) dm.DBAgent()->Query().finish();
+  if (dm.DBAgent()) {
+    dm.DBAgent()->Query().finish();
+    dm.DBAgent()->ReleaseStatements();  // else the session stays open on the old file
+  }
   QSqlDatabase db = dm.Database();
   db.close();
   const bool copied = ReplaceFileWithCopy(source, target);

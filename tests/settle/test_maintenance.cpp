@@ -110,6 +110,15 @@ void TestMaintenance::backupAndRestoreBringBackADeletedBill() {
   Run(BackupCommand);
   QCOMPARE(FMsgs->Texts(), QStringList{QStringLiteral("备份数据库成功")});
 
+  // a statement kept prepared on the session (as the material lookups are) reads the
+  // restored file afterwards, not the replaced one
+  auto billsKept = [&] {
+    int n = -1;
+    DM->DBAgent()->ForEachPrepared(QStringLiteral("select count(*) from MDocument where BillId=?"), {2},
+                                   [&](const QVariantList& row) { n = row.value(0).toInt(); });
+    return n;
+  };
+  QCOMPARE(billsKept(), 1);
   const QString stock = StockText(StockSnapshot(*A));
   RunStockAction(*A, [&] {
     ReverseBillStock(*A, 2);
@@ -117,6 +126,7 @@ void TestMaintenance::backupAndRestoreBringBackADeletedBill() {
     A->ExecSQL(QStringLiteral("delete from MDocument where BillId=2"));
   });
   QVERIFY(!BillExists(2));
+  QCOMPARE(billsKept(), 0);
   QVERIFY(StockText(StockSnapshot(*A)) != stock);
 
   FMsgs->fileNames.enqueue(file);
@@ -125,6 +135,7 @@ void TestMaintenance::backupAndRestoreBringBackADeletedBill() {
   QCOMPARE(FMsgs->Texts(), (QStringList{QStringLiteral("恢复数据库会用备份文件中的数据替换当前的全部数据，是否继续？"), QStringLiteral("恢复数据库成功")}));
   A = DM->DBAgent();
   QVERIFY(BillExists(2));
+  QCOMPARE(billsKept(), 1);
   QCOMPARE(StockText(StockSnapshot(*A)), stock);
   QCOMPARE(A->GetFieldStr(QStringLiteral("select VendorName from Vendor where VendorId=1"), QString()), QStringLiteral("O'Brien \\\\ 供应商"));
   // the reopened database takes writes

@@ -714,11 +714,13 @@ void TfrmBaseBill::RefreshViews() {
   if (!FGridRowPending) return;
   FGridRowPending = false;
   const int row = VTableDetail()->RecNo();
-  if (row < 0) return;
-  int col = 0;
+  if (row >= 0) dbgDetail->setCurrentIndex(FGridModel->index(row, FirstShownGridColumn()));
+}
+
+int TfrmBaseBill::FirstShownGridColumn() const {
   for (int c = 0; c < FGridModel->columnCount(); ++c)
-    if (!dbgDetail->isColumnHidden(c) && dbgDetail->columnWidth(c) > 0) { col = c; break; }
-  dbgDetail->setCurrentIndex(FGridModel->index(row, col));
+    if (!dbgDetail->isColumnHidden(c) && dbgDetail->columnWidth(c) > 0) return c;
+  return 0;
 }
 
 void TfrmBaseBill::ShowTotals() {
@@ -749,11 +751,8 @@ void TfrmBaseBill::FocusGridRow(int row) {
     FViewRefresh->start();
     return;
   }
-  int col = 0;
-  for (int c = 0; c < FGridModel->columnCount(); ++c)
-    if (!dbgDetail->isColumnHidden(c) && dbgDetail->columnWidth(c) > 0) { col = c; break; }
   dbgDetail->setFocus();
-  dbgDetail->setCurrentIndex(FGridModel->index(row, col));
+  dbgDetail->setCurrentIndex(FGridModel->index(row, FirstShownGridColumn()));
 }
 
 QString TfrmBaseBill::GridField(int displayColumn) const { return FGridModel->FieldName(displayColumn); }

@@ -131,6 +131,7 @@ private:
   // to a new row.
   void EnterMaterial(const TMaterialInfo& info);
   void FocusGridRow(int row);
+  int FirstShownGridColumn() const;
   void ShowTotals();
   void RefreshViews();
   void CommitGridEditor();

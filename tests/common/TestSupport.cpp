@@ -2,6 +2,7 @@
 
 #include "KorvathError.h"
 
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -94,6 +95,17 @@ void TTestDatabase::CloseDM() {
   if (DM == FDM) DM = nullptr;
   delete FDM;
   FDM = nullptr;
+}
+
+void TypeInOpenEditor(QWidget* gridViewport, const QString& text) {
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* e : gridViewport->findChildren<QLineEdit*>())
+    if (e->isVisible()) editor = e;
+  QVERIFY2(editor, "no cell editor");
+  editor->selectAll();
+  TypeText(editor, text);
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();
 }
 
 void TypeText(QWidget* widget, const QString& text) {

@@ -83,3 +83,6 @@ private:
 
 // Types text (Chinese too) into a widget key by key, as QTest::keyClicks does for ASCII.
 void TypeText(QWidget* widget, const QString& text);
+// Types over the content of the grid's open (visible) cell editor and presses Enter, then
+// lets the delegate's queued commit run.
+void TypeInOpenEditor(QWidget* gridViewport, const QString& text);

@@ -45,14 +45,7 @@ private:
     grid->setFocus();
     grid->setCurrentIndex(idx);
     grid->edit(idx);
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-      if (e->isVisible()) editor = e;
-    QVERIFY2(editor, "no cell editor");
-    editor->selectAll();
-    TypeText(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();  // the delegate takes the value over queued
+    TypeInOpenEditor(grid->viewport(), text);
   }
   static void Click(QWidget* w, const char* action) {
     auto* a = w->findChild<QAction*>(QLatin1String(action));

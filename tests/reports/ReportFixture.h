@@ -114,6 +114,17 @@ struct TReportFixture {
   }
 };
 
+// What a refused delete must leave as it was: the bills, their lines, the open items of
+// `itemsTable` (FPayable or FReceivable) and the stock.
+inline QStringList BooksSnapshot(TDBAgent& a, const QString& itemsTable) {
+  QStringList s;
+  for (const QString& table : {QStringLiteral("MDocument"), QStringLiteral("MDocumentDetail"), itemsTable})
+    s << QString::number(a.GetFieldInt(QStringLiteral("select count(*) from ") + table, -1));
+  for (const QSqlRecord& rec : a.ReadRows(QStringLiteral("select StoreId, MaterialId, Amount from MStock order by StoreId, MaterialId")))
+    s << QStringLiteral("%1/%2/%3").arg(rec.value(0).toInt()).arg(rec.value(1).toInt()).arg(rec.value(2).toDouble());
+  return s;
+}
+
 // The main window with Admin logged in; reports open as its MDI children.
 inline TfrmBaseKVReport* OpenReport(TfrmMain& w, const QString& item) {
   w.Item(item)->trigger();

@@ -236,14 +236,7 @@ void TestBillLists::newAndEditOpenTheBillWindow() {
 void TestBillLists::deleteAsksAndRefusesPostedBills() {
   const int receipt = BillIdOf(QStringLiteral("JC0001"));
   CreatePayable(*A, receipt);
-  auto snapshot = [&] {
-    QStringList s;
-    for (const char* sql : {"select count(*) from MDocument", "select count(*) from MDocumentDetail", "select count(*) from FPayable"})
-      s << QString::number(A->GetFieldInt(QLatin1String(sql), -1));
-    for (const QSqlRecord& rec : A->ReadRows(QStringLiteral("select StoreId, MaterialId, Amount from MStock order by StoreId, MaterialId")))
-      s << QStringLiteral("%1/%2/%3").arg(rec.value(0).toInt()).arg(rec.value(1).toInt()).arg(rec.value(2).toDouble());
-    return s;
-  };
+  auto snapshot = [&] { return BooksSnapshot(*A, QStringLiteral("FPayable")); };
   const QStringList before = snapshot();
   TfrmMain w;
   w.show();

@@ -236,14 +236,7 @@ void TestReportWindows::projectAndDepartmentLeftLists() {
 
 void TestReportWindows::salesListDelete() {
   CreateReceivable(*A, F.saleBill);
-  auto snapshot = [&] {
-    QStringList s;
-    for (const char* sql : {"select count(*) from MDocument", "select count(*) from MDocumentDetail", "select count(*) from FReceivable"})
-      s << QString::number(Count(QLatin1String(sql)));
-    for (const QSqlRecord& rec : A->ReadRows(QStringLiteral("select StoreId, MaterialId, Amount from MStock order by StoreId, MaterialId")))
-      s << QStringLiteral("%1/%2/%3").arg(rec.value(0).toInt()).arg(rec.value(1).toInt()).arg(rec.value(2).toDouble());
-    return s;
-  };
+  auto snapshot = [&] { return BooksSnapshot(*A, QStringLiteral("FReceivable")); };
   const QStringList before = snapshot();
   TfrmMain w;
   w.show();

@@ -64,16 +64,7 @@ void Type(QLineEdit* e, const QString& text) {
 }
 
 // Types a name into the grid's cell editor and presses Enter.
-void TypeInGrid(QTableWidget* grid, const QString& text) {
-  QLineEdit* editor = nullptr;
-  for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-    if (e->isVisible()) editor = e;
-  QVERIFY2(editor, "no cell editor");
-  editor->selectAll();
-  TypeText(editor, text);
-  QTest::keyClick(editor, Qt::Key_Return);
-  QCoreApplication::processEvents();  // the delegate commits on a queued call
-}
+void TypeInGrid(QTableWidget* grid, const QString& text) { TypeInOpenEditor(grid->viewport(), text); }
 }  // namespace
 
 class TestRightsWindows : public TSchemaTest {

@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,12 +50,15 @@ QString PlainNumber(double v) { return SqlNum(std::round(v * 10000.0) / 10000.0)
 class TBillCellDelegate : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
+  // Called with each new cell editor: the window puts its picker button over it.
+  std::function<void(QLineEdit*, const QModelIndex&)> EditorMade;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
     auto* e = new QLineEdit(parent);
     e->setFrame(false);
     // text no longer than the column holds, as in the header boxes
     if (auto* m = qobject_cast<const TGridColumnsModel*>(index.model()))
       if (const int size = BillColumnMaxLength(m->FieldName(index.column())); size > 0) e->setMaxLength(size);
+    if (EditorMade) EditorMade(e, index);
     return e;
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -285,7 +289,18 @@ void TfrmBaseBill::BuildUi() {
   dbgDetail->verticalHeader()->setDefaultSectionSize(24);
   dbgDetail->verticalHeader()->setFixedWidth(28);
   FGridModel = InstallGridColumns(dbgDetail, VTableDetail());
-  dbgDetail->setItemDelegate(new TBillCellDelegate(dbgDetail));
+  auto* delegate = new TBillCellDelegate(dbgDetail);
+  // an open cell editor lies over its cell: the picker button stays above it, and the
+  // typed text keeps clear of the button
+  delegate->EditorMade = [this](QLineEdit* editor, const QModelIndex&) {
+    PlacePickerButtons();
+    for (QToolButton* b : {btnMatSelect, btnStoreSelect})
+      if (!b->isHidden()) {
+        editor->setTextMargins(0, 0, dbgDetail->verticalHeader()->defaultSectionSize(), 0);
+        b->raise();
+      }
+  };
+  dbgDetail->setItemDelegate(delegate);
   body->addWidget(dbgDetail, 1);
   connect(dbgDetail->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
     // a cell chosen by a command stays chosen: a pending refresh no longer moves it
@@ -306,11 +321,13 @@ void TfrmBaseBill::BuildUi() {
   btnMatSelect->setObjectName(QStringLiteral("btnMatSelect"));
   btnMatSelect->setText(QStringLiteral("…"));
   btnMatSelect->setToolTip(Kind().MaterialButtonHint);
+  btnMatSelect->setFocusPolicy(Qt::NoFocus);  // a click leaves the cell editor open with its text
   btnMatSelect->hide();
   connect(btnMatSelect, &QToolButton::clicked, this, [this] { Guard([this] { MaterialPicker(); }); });
   btnStoreSelect = new QToolButton(dbgDetail->viewport());
   btnStoreSelect->setObjectName(QStringLiteral("btnStoreSelect"));
   btnStoreSelect->setText(QStringLiteral("…"));
+  btnStoreSelect->setFocusPolicy(Qt::NoFocus);
   btnStoreSelect->hide();
   connect(btnStoreSelect, &QToolButton::clicked, this, [this] { Guard([this] { RowStorePicker(); }); });
 
@@ -468,9 +485,10 @@ void TfrmBaseBill::OpenBill(TfrmBaseBill* form, int billId) {
 
 void TfrmBaseBill::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
+  // the key handling belongs to every showing: closing took it away
+  qApp->installEventFilter(this);
   if (FShown) return;
   FShown = true;
-  qApp->installEventFilter(this);
   Guard([this] {
     LoadGridLayout();
     if (!App || !App->FEnableFinance || Kind().Account == TBillAccount::None) tbAccount->setVisible(false);
@@ -847,6 +865,7 @@ void TfrmBaseBill::EnterMaterial(const TMaterialInfo& info) {
 
 void TfrmBaseBill::MaterialPicker() {
   TMemTable* t = VTableDetail();
+  CommitGridEditor();  // what was typed into the cell filters the list
   dbgDetail->setFocus();
   const QModelIndex cur = dbgDetail->currentIndex();
   const QString field = cur.isValid() ? GridField(cur.column()) : QStringLiteral("MaterialName");
@@ -896,6 +915,32 @@ void TfrmBaseBill::RowStorePicker() {
   const QStringList chosen = SelectBaseInfo(biStore);
   if (chosen.isEmpty()) return;
   choose(SelectionValue(chosen, QStringLiteral("StoreId")).toInt());
+}
+
+bool TfrmBaseBill::GridInputMethodCommit(QInputMethodEvent* event) {
+  // Text an input method commits while no cell is being edited (a material's name in
+  // Chinese) starts the cell's editor with that text, as a typed letter does.
+  if (event->commitString().isEmpty()) return false;
+  const QModelIndex cur = dbgDetail->currentIndex();
+  if (!cur.isValid() || !(cur.flags() & Qt::ItemIsEditable) || dbgDetail->indexWidget(cur)) return false;
+  dbgDetail->edit(cur);
+  auto* editor = qobject_cast<QLineEdit*>(dbgDetail->indexWidget(cur));
+  if (!editor)
+    for (QLineEdit* e : dbgDetail->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible() && e->geometry().intersects(dbgDetail->visualRect(cur))) editor = e;
+  if (!editor) return false;
+  editor->setText(event->commitString());
+  editor->setFocus();
+  return true;
+}
+
+bool TfrmBaseBill::TypedIntoMaterialCell(QWidget* w) const {
+  auto* editor = qobject_cast<QLineEdit*>(w);
+  if (!editor || !dbgDetail->isAncestorOf(editor)) return false;
+  const QModelIndex cur = dbgDetail->currentIndex();
+  if (!cur.isValid() || !IsMaterialLookupColumn(GridField(cur.column()))) return false;
+  const QString typed = editor->text().trimmed();
+  return !typed.isEmpty() && typed != cur.data(Qt::EditRole).toString();
 }
 
 // ---- printing
@@ -964,10 +1009,19 @@ bool TfrmBaseBill::eventFilter(QObject* watched, QEvent* event) {
         Guard(p.second);
         return true;
       }
+  if (event->type() == QEvent::InputMethod && watched == dbgDetail && isVisible() && GridInputMethodCommit(static_cast<QInputMethodEvent*>(event)))
+    return true;
   if (event->type() != QEvent::KeyPress || !isVisible()) return QDialog::eventFilter(watched, event);
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != this) return QDialog::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && TypedIntoMaterialCell(w)) {
+    // Tab out of a material cell with something new typed into it finds the material as Enter does
+    Q_EMIT dbgDetail->itemDelegate()->commitData(w);
+    Q_EMIT dbgDetail->itemDelegate()->closeEditor(w, QAbstractItemDelegate::NoHint);
+    Guard([this] { GridEnter(); });
+    return true;
+  }
   if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return QDialog::eventFilter(watched, event);
   if (w == dbgDetail || dbgDetail->isAncestorOf(w)) {
     if (w != dbgDetail && w != dbgDetail->viewport()) {

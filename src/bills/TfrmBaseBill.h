@@ -15,6 +15,7 @@
 class QAction;
 class QDateEdit;
 class QGridLayout;
+class QInputMethodEvent;
 class QLabel;
 class QLineEdit;
 class QSortFilterProxyModel;
@@ -135,6 +136,9 @@ private:
   void ShowTotals();
   void RefreshViews();
   void CommitGridEditor();
+  // The widget is an open editor of a material cell holding text the cell does not have yet.
+  bool TypedIntoMaterialCell(QWidget* w) const;
+  bool GridInputMethodCommit(QInputMethodEvent* event);
   int CurrentDetailRow() const;
 
   TBillDocument* FDocument = nullptr;

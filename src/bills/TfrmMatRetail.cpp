@@ -221,9 +221,17 @@ bool TfrmMatRetail::CanClose() {
   return true;
 }
 
+void TfrmMatRetail::showEvent(QShowEvent* e) {
+  // the till fills the screen on every showing, whoever shows it
+  if (!(windowState() & Qt::WindowMaximized)) setWindowState(windowState() | Qt::WindowMaximized);
+  TfrmBaseBill::showEvent(e);
+}
+
 // ---- the till's commands
 
 void TfrmMatRetail::Scan() {
+  const QString barcode = edtBarcode->text().trimmed();
+  if (barcode.isEmpty()) return;
   TMemTable* t = VTableDetail();
   TGridColumnsModel* cols = GridColumns(dbgDetail);
   int col = cols->FindColumn(QStringLiteral("Barcode"));
@@ -237,11 +245,11 @@ void TfrmMatRetail::Scan() {
   } else {
     t->Append();
   }
-  t->SetFieldValue(QStringLiteral("Barcode"), edtBarcode->text().trimmed());
+  t->SetFieldValue(QStringLiteral("Barcode"), barcode);
   if (EnterByColumn(QStringLiteral("Barcode"))) return;
-  // an unknown barcode: the picker opens on the barcode cell
-  dbgDetail->setCurrentIndex(cols->index(t->RecNo(), col));
-  MaterialPicker();
+  // an unknown barcode leaves no half row behind; the cashier scans on
+  t->Cancel();
+  throw EKorvathError(QStringLiteral("条码【") + barcode + QStringLiteral("】没有对应的物料！"));
 }
 
 void TfrmMatRetail::EditColumn(const QString& field) {

@@ -42,6 +42,7 @@ protected:
   void DocumentToHeader() override;
   void HeaderPicker(const TBillHeaderBox& box, QLineEdit* edit) override;
   bool CanClose() override;
+  void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

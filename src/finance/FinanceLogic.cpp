@@ -364,6 +364,8 @@ TFinanceReportDesc FinanceReport(const char* formClass, const char* caption, con
   f.Report.HideEditButtons = false;
   f.Side = &side;
   f.ItemList = itemList;
+  // 合计金额 adds up the open items' amounts, or the payments'
+  f.Report.MoneyTotalField = itemList ? side.ItemMoneyField : side.MoneyField;
   f.DetailSelect = QString::fromUtf8(detail);
   f.DetailFilterField = QString::fromUtf8(detailField);
   return f;

@@ -70,6 +70,7 @@ void TfrmFinanceReport::OpenBillWindow(int billId) {
 void TfrmFinanceReport::tbNewClick() {
   if (FFinance.ItemList) return;
   OpenBillWindow(0);
+  tbRefreshClick();  // the bill just saved is in the list, as in the bill lists
 }
 
 void TfrmFinanceReport::tbEditClick() {
@@ -77,6 +78,7 @@ void TfrmFinanceReport::tbEditClick() {
   const QVariant id = FList->CurrentValue(QStringLiteral("BillId"));
   if (!id.isValid() || id.isNull()) return;
   OpenBillWindow(id.toInt());
+  tbRefreshClick();
 }
 
 void TfrmFinanceReport::tbDeleteClick() {

@@ -373,16 +373,28 @@ void TDesignerHook::MouseUp(const QPoint& global) {
   ShowGrabs();
 }
 
+void TDesignerHook::KeepVisible(const QList<QWidget*>& controls) {
+  for (QWidget* c : controls)
+    if (c && !FKeptVisible.contains(c)) FKeptVisible << c;
+}
+
 bool TDesignerHook::KeyDown(int key, Qt::KeyboardModifiers mods) {
   const QList<QWidget*> sel = Controls();
   if (sel.isEmpty() || (sel.size() == 1 && sel.first() == FForm)) return false;
   if (key == Qt::Key_Delete) {
-    // hidden, never destroyed: the layout file keeps them as hidden
+    // hidden, never destroyed: the layout file keeps them as hidden; the controls the
+    // form cannot do without stay, still selected
+    QList<QPointer<QWidget>> kept;
     for (QWidget* c : sel) {
+      if (FKeptVisible.contains(c)) {
+        kept << c;
+        continue;
+      }
       FGrabManager.Remove(c);
       c->hide();
     }
-    FControls.clear();
+    FControls = kept;
+    ShowGrabs();
     return true;
   }
   QPoint d;

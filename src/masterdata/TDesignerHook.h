@@ -72,6 +72,9 @@ public:
   void SetControl(QWidget* control);  // adds to the selection
   void ClearSelection();
   const TGrabManager& GrabManager() const { return FGrabManager; }
+  // Controls that Delete never hides (the form's own buttons, its required boxes): they
+  // can be moved like any other but the form always keeps them.
+  void KeepVisible(const QList<QWidget*>& controls);
   // The text shown when the label of a labelled box is moved or resized alone.
   static QString BoundLabelMessage();
   // A label bound to the box beside it (moves with it, never alone).
@@ -109,4 +112,5 @@ private:
   QPoint FPointStart, FPointEnd;
   QRubberBand* FBand = nullptr;
   QList<QPointer<QWidget>> FInstalled;
+  QList<QPointer<QWidget>> FKeptVisible;
 };

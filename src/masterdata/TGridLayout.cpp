@@ -460,7 +460,13 @@ QVariant TGridColumnsModel::data(const QModelIndex& idx, int role) const {
     if (role == Qt::DisplayRole) return {};
   }
   if (role == Qt::BackgroundRole) return {};
-  if (role == Qt::DisplayRole) return DisplayText(s.data(Qt::DisplayRole), FDateColumns.value(idx.column()));
+  if (role == Qt::DisplayRole) {
+    const QVariant v = s.data(Qt::DisplayRole);
+    // the second unit's amount is a quotient: shown as "0.00", never with every digit
+    if (col.FieldName == QLatin1String("Unit2Amount") && !v.isNull() && v.canConvert<double>() && !v.toString().isEmpty())
+      return QString::number(v.toDouble(), 'f', 2);
+    return DisplayText(v, FDateColumns.value(idx.column()));
+  }
   return s.data(role);
 }
 

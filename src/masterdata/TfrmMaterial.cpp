@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +122,13 @@ void TfrmBaseMaterial::Build() {
   dbcbxMaterialName->setProperty("KorvathField", QStringLiteral("MaterialName"));
   dbcbxMaterialName->setCompleter(nullptr);
   dbcbxMaterialName->lineEdit()->installEventFilter(this);
+  dbcbxMaterialName->installEventFilter(this);  // input methods may talk to the box, not its line
+  // text an input method commits (Chinese) comes without a key release of its own
+  connect(dbcbxMaterialName->lineEdit(), &QLineEdit::textEdited, this, [this] {
+    if (!FInputMethodCommit) return;
+    FInputMethodCommit = false;
+    Guard([&] { NameKeyUp(Qt::Key_unknown); });
+  });
   dbcbxMaterialName->lineEdit()->setMaxLength(255);
   auto* completer = new QCompleter(new QStringListModel(this), this);
   completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
@@ -259,6 +267,9 @@ bool TfrmBaseMaterial::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
     for (QComboBox* box : FLookups)
       if (watched == box->view()->window()) btnOK->setDefault(event->type() == QEvent::Hide);
+  if ((watched == dbcbxMaterialName->lineEdit() || watched == dbcbxMaterialName) && event->type() == QEvent::InputMethod &&
+      !static_cast<QInputMethodEvent*>(event)->commitString().isEmpty())
+    FInputMethodCommit = true;
   if (watched == dbcbxMaterialName->lineEdit() && event->type() == QEvent::KeyRelease) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     Guard([&] { NameKeyUp(key); });
@@ -385,7 +396,14 @@ void TfrmBaseMaterial::Save() {
 }
 
 void TfrmBaseMaterial::btnDesignClick() {
-  if (!FDesigner) FDesigner = new TDesignerHook(this, this);
+  if (FDesigner) return;
+  FDesigner = new TDesignerHook(this, this);
+  FDesigner->KeepVisible(AlwaysShown());
+}
+
+QList<QWidget*> TfrmBaseMaterial::AlwaysShown() const {
+  // without these the editor could be neither saved, left nor designed back
+  return {pcMain, btnOK, btnCancel, btnDesign, dbcbxMaterialName, dblcmbUnit};
 }
 
 void TfrmBaseMaterial::EndDesign() {
@@ -436,8 +454,17 @@ void TfrmBaseMaterial::SaveLayout(const QString& file) const {
 void TfrmBaseMaterial::ApplyLayout(const QString& file) {
   // the whole file is read and checked before any control moves
   const QMap<QString, TControlLayout> byName = ReadMaterialLayout(file);
+  const QList<QWidget*> kept = AlwaysShown();
   for (QWidget* w : DesignedControls()) {
     auto it = byName.constFind(w->objectName());
+    if (kept.contains(w)) {
+      // a file that hides them (written before they were kept) is read with them shown
+      if (it != byName.constEnd()) w->setGeometry(it->Geometry);
+      w->setHidden(false);
+      if (it != byName.constEnd() && it->HasCaption)
+        if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(it->Caption);
+      continue;
+    }
     if (it == byName.constEnd()) {
       // a control the file does not know is hidden, never destroyed
       w->setHidden(true);

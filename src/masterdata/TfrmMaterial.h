@@ -76,11 +76,13 @@ private:
   void NameKeyUp(int key);
   void Save();
   void WriteLayoutOnClose();
+  QList<QWidget*> AlwaysShown() const;
 
   int FId = 0;
   bool FNew = true;
   bool FLayoutWritten = false;
   int FProposalQueries = 0;
+  bool FInputMethodCommit = false;  // the name box's next edit is an input method's commit
   TDesignerHook* FDesigner = nullptr;
   QMap<QString, QComboBox*> FLookups;  // column → lookup box
 };

@@ -96,10 +96,14 @@ const QList<TReportDesc>& BillListDescs() {
                               true, "", {stores, types}, "TfrmProjectIn");
     projIn.Print = print("TfrmProjectIn", "", "meProjectName", "ProjectName", "yyyy-MM-dd", TBillTotalFormat::None);
     l << projIn;
-    l << list("TfrmMatTransferReport", "调仓报表", "SELECT * from vwMTransfer", "", false, "order by vwMTransfer.MaterialId",
-              {QStringLiteral("调入仓库"), QStringLiteral("调出仓库"), types}, "TfrmMatTransfer");
-    l << list("TfrmMatCheckReport", "盘点报表", "SELECT * from vwMCheck", "", false, " order by vwMCheck.MaterialId", {stores, types},
-              "TfrmMatCheck");
+    TReportDesc transfer = list("TfrmMatTransferReport", "调仓报表", "SELECT * from vwMTransfer", "", false, "order by vwMTransfer.MaterialId",
+                                {QStringLiteral("调入仓库"), QStringLiteral("调出仓库"), types}, "TfrmMatTransfer");
+    transfer.TotalDirection = QStringLiteral("H");
+    l << transfer;
+    TReportDesc check = list("TfrmMatCheckReport", "盘点报表", "SELECT * from vwMCheck", "", false, " order by vwMCheck.MaterialId", {stores, types},
+                             "TfrmMatCheck");
+    check.MoneyAmountField = QStringLiteral("SignedAmount");
+    l << check;
     return l;
   }();
   return descs;
@@ -156,10 +160,14 @@ QString RowFilter(const QString& field, const QVariant& id) {
 namespace {
 // Columns of the result looked up once per load (at its first row).
 struct TCalcColumns {
-  int amount = -1, unit2Rate = -1, averageCost = -1, standardCost = -1, price = -1, weight = -1, creatorId = -1, costSubtotal = -1;
+  int amount = -1, moneyAmount = -1, unit2Rate = -1, averageCost = -1, standardCost = -1, price = -1, weight = -1, creatorId = -1,
+      costSubtotal = -1;
+  QString moneyAmountField = QStringLiteral("Amount");
   QHash<qint64, QVariant> operators;
   void Find(const TListRowsModel& rows) {
     amount = rows.FieldIndex(QStringLiteral("Amount"));
+    moneyAmount = rows.FieldIndex(moneyAmountField);
+    if (moneyAmount < 0) moneyAmount = amount;
     unit2Rate = rows.FieldIndex(QStringLiteral("Unit2Rate"));
     averageCost = rows.FieldIndex(QStringLiteral("AverageCost"));
     standardCost = rows.FieldIndex(QStringLiteral("StandardCost"));
@@ -180,8 +188,9 @@ QVariant Product(const TListRowsModel& rows, int row, int amountCol, int factorC
 }
 }  // namespace
 
-QList<TListCalcField> StockReportCalcFields(TDBAgent* agent, bool averageCost) {
+QList<TListCalcField> StockReportCalcFields(TDBAgent* agent, bool averageCost, const QString& moneyAmountField) {
   auto cols = std::make_shared<TCalcColumns>();
+  cols->moneyAmountField = moneyAmountField;
   QList<TListCalcField> l;
   l.append({QStringLiteral("Unit2Amount"), QMetaType::Double, [cols](const TListRowsModel& rows, int row) -> QVariant {
               if (row == 0) cols->Find(rows);
@@ -197,7 +206,7 @@ QList<TListCalcField> StockReportCalcFields(TDBAgent* agent, bool averageCost) {
   l.append({QStringLiteral("MoneySubtotal"), QMetaType::Double, [cols](const TListRowsModel& rows, int row) -> QVariant {
               if (row == 0) cols->costSubtotal = rows.FieldIndex(QStringLiteral("CostSubtotal"));
               if (cols->price >= 0) {
-                const QVariant v = Product(rows, row, cols->amount, cols->price);
+                const QVariant v = Product(rows, row, cols->moneyAmount, cols->price);
                 return v.isValid() ? v : QVariant(QMetaType(QMetaType::Double));
               }
               return rows.Value(row, cols->costSubtotal);

@@ -44,6 +44,14 @@ struct TReportDesc {
   bool BillList = false;        // 新增/修改/删除 work on the bills of its rows
   QString BillFormClass;        // bill lists: the bill window 新增 and 修改 open, and whose bills 删除 clears
   TBillListPrint Print;         // bill lists that print the current bill
+  // The quantity that MoneySubtotal multiplies by the price: "SignedAmount" makes a stock
+  // count's shortage money negative, so it is taken off the total instead of added.
+  QString MoneyAmountField = QStringLiteral("Amount");
+  // Not empty: only the rows of this direction count in the money total (a transfer has an
+  // outgoing and an incoming row of the same goods; its worth counts once).
+  QString TotalDirection;
+  // The column the status bar's 合计金额 adds up.
+  QString MoneyTotalField = QStringLiteral("MoneySubtotal");
 };
 
 // The stock reports, one row each.
@@ -73,7 +81,7 @@ QString RowFilter(const QString& field, const QVariant& id);
 // The five calculated columns of the stock reports (Unit2Amount, CostSubtotal,
 // MoneySubtotal, WeightSubtotal, OperatorName). Money products are rounded to the
 // ten-thousandth; operator names are read once per creator and load.
-QList<TListCalcField> StockReportCalcFields(TDBAgent* agent, bool averageCost);
+QList<TListCalcField> StockReportCalcFields(TDBAgent* agent, bool averageCost, const QString& moneyAmountField = QStringLiteral("Amount"));
 
 // Deletes a stored bill of a bill list on the data module's connection, as the bill
 // window of its kind does: one transaction under the stock lock; a posted bill is

@@ -165,11 +165,22 @@ void TfrmBaseReport::LoadData() {
 
 void TfrmBaseReport::AfterLoad() {
   FList->ApplyLayout();
-  const bool hasMoney = FList->HasField(QStringLiteral("MoneySubtotal"));
-  sbMoneyTotal->setText(hasMoney ? FList->SumCurrency(QStringLiteral("MoneySubtotal")).ToShortString() : QString());
+  const bool hasMoney = FList->HasField(FDesc.MoneyTotalField);
+  sbMoneyTotal->setText(hasMoney ? MoneyTotal().ToShortString() : QString());
   if (sbCostTotal)
     sbCostTotal->setText(FList->HasField(QStringLiteral("CostSubtotal")) ? FList->SumCurrency(QStringLiteral("CostSubtotal")).ToShortString()
                                                                           : QString());
+}
+
+TCurrency TfrmBaseReport::MoneyTotal() const {
+  if (FDesc.TotalDirection.isEmpty()) return FList->SumCurrency(FDesc.MoneyTotalField);
+  TCurrency total;
+  for (int r = 0; r < FList->RowCount(); ++r)
+    if (FList->Value(r, QStringLiteral("DebitCredit")).toString() == FDesc.TotalDirection) {
+      const QVariant v = FList->Value(r, FDesc.MoneyTotalField);
+      if (!v.isNull()) total += TCurrency::FromVariant(v);
+    }
+  return total;
 }
 
 void TfrmBaseReport::tbFindClick() {
@@ -206,7 +217,7 @@ void TfrmBaseReport::tbPrintSettingClick() {
 // ---- TfrmBaseKVReport
 
 TfrmBaseKVReport::TfrmBaseKVReport(const TReportDesc& desc, QWidget* parent) : TfrmBaseReport(desc, parent) {
-  FList->SetCalcFields(StockReportCalcFields(CurrentAgent(), App && App->FEnableAverageCost));
+  FList->SetCalcFields(StockReportCalcFields(CurrentAgent(), App && App->FEnableAverageCost, desc.MoneyAmountField));
   const bool projects = desc.LeftList == TReportLeftList::Projects;
   FLeftIdField = projects ? QStringLiteral("ProjectId") : QStringLiteral("MaterialId");
   FLeftNameField = projects ? QStringLiteral("ProjectName") : QStringLiteral("MaterialName");

@@ -7,6 +7,7 @@
 // built from a descriptor row (ReportLogic.h); a concrete report only overrides where it
 // truly differs.
 #include "ReportLogic.h"
+#include "TCurrency.h"
 #include "TPrintReport.h"
 
 #include <QWidget>
@@ -73,6 +74,8 @@ protected:
   void showEvent(QShowEvent* event) override;
   // After each load: layout, then the totals.
   virtual void AfterLoad();
+  // The money total of the status bar, by the descriptor's rule.
+  TCurrency MoneyTotal() const;
   QAction* AddTool(const char* name, const QString& caption, void (TfrmBaseReport::*slot)());
 
   TReportDesc FDesc;

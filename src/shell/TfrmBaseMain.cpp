@@ -55,6 +55,8 @@ int RunModal(QWidget* w) {
   w->setWindowModality(Qt::ApplicationModal);
   w->show();
   loop.exec(QEventLoop::DialogExec);
+  // hidden without a close: a window meant to be freed on close is freed all the same
+  if (guard && !guard->isVisible() && guard->testAttribute(Qt::WA_DeleteOnClose)) guard->deleteLater();
   return 0;
 }
 

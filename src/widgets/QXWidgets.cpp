@@ -105,7 +105,11 @@ QWidget* ShowFormImpl(const char* className, const std::function<QWidget*()>& fa
   QWidget* frame = FormFrame(form);
   if (maximize) frame->showMaximized();
   if (modal) {
+    // a modal window made here is freed when it closes: opened again it starts afresh
+    // (a new bill, its keys in place) instead of coming back as it was left
+    if (created) form->setAttribute(Qt::WA_DeleteOnClose);
     if (form->isVisible()) form->hide();
+    const QPointer<QWidget> alive(form);
     if (gHost.runModal) {
       gHost.runModal(form);
     } else if (auto* dlg = qobject_cast<QDialog*>(form)) {
@@ -114,6 +118,7 @@ QWidget* ShowFormImpl(const char* className, const std::function<QWidget*()>& fa
       form->setWindowModality(Qt::ApplicationModal);
       form->show();
     }
+    return alive.data();  // nullptr once the window has been freed
   } else {
     QWidget* window = form->window();
     if (!window->isVisible()) window->show();

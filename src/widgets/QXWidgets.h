@@ -31,7 +31,8 @@ const TFormHost& FormHost();
 // is fixed: the oldest that ShowForm opened; a window made elsewhere only when ShowForm
 // has none of the class (then a visible one first), and from then on the same one.
 QWidget* FindFormByClass(const char* className);
-// Shows (and creates when none exists) the window; the factory builds a new one. With
+// Shows (and creates when none exists) the window; the factory builds a new one. A modal
+// window it creates is freed when it closes, so the next call makes a new one. With
 // maximize the window's frame (its MDI sub-window for a child) is maximised, also when
 // an open window is shown again after the user restored or minimised it.
 QWidget* ShowFormImpl(const char* className, const std::function<QWidget*()>& factory, bool maximize, bool child, bool modal);

@@ -1,12 +1,30 @@
 #include "TKorvathApplication.h"
 
 #include <QDesktopServices>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QAbstractButton>
 #include <QUrl>
 
-TKorvathApplication::TKorvathApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TKorvathApplication::TKorvathApplication(int& argc, char** argv) : QApplication(argc, argv) { LoadQtTranslations(); }
+
+bool LoadQtTranslations() {
+  static QPointer<QTranslator> installed;
+  if (installed) return true;
+  auto* t = new QTranslator(qApp);
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  // "qt" names the catalogues of every Qt module; "qtbase" alone holds the dialogs
+  if (!t->load(QStringLiteral("qt_zh_CN"), folder) && !t->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+    delete t;
+    return false;
+  }
+  QCoreApplication::installTranslator(t);
+  installed = t;
+  return true;
+}
 
 bool TKorvathApplication::notify(QObject* receiver, QEvent* event) {
   try {

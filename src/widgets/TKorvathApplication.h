@@ -13,6 +13,10 @@ public:
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Qt's own Chinese texts (file, print and message dialogs, standard buttons) from the Qt
+// translations folder. False when they are not installed; the dialogs then stay English.
+bool LoadQtTranslations();
+
 // Message boxes, file dialogs and the desktop's handler.
 class TBoxMessages final : public TMessages {
 public:

@@ -9,6 +9,7 @@
 #include "TMainEntries.h"
 #include "TMessages.h"
 #include "TfrmBaseAuthor.h"
+#include "TfrmHelp.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -327,10 +328,7 @@ void TfrmBaseMain::OpenEntryForm(const TMainEntry& e) {
       }
 }
 
-void TfrmBaseMain::miHelpFileClick() {
-  const QString help = AppFile(QStringLiteral("help/index.html"));
-  if (QFileInfo::exists(help)) Msg().OpenDocument(help);
-}
+void TfrmBaseMain::miHelpFileClick() { ShowHelpWindow(this); }
 
 void TfrmBaseMain::miAuthorClick() {
   auto* about = new TfrmBaseAuthor(this);

@@ -8,6 +8,7 @@
 #include "TMainEntries.h"
 #include "TestSupport.h"
 #include "TfrmBaseAuthor.h"
+#include "TfrmHelp.h"
 #include "TfrmMain.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTextBrowser>
 #include <QToolTip>
 #include <QtTest>
 
@@ -382,15 +384,26 @@ void TestMainWindow::exitAsks() {
 
 void TestMainWindow::helpAndAbout() {
   auto w = ShowMain();
-  // no help file: nothing happens, nothing is said
+  // no help file: the user is told which file is missing
   w->Item(QStringLiteral("miHelpFile"))->trigger();
   QVERIFY(FMsgs->opened.isEmpty());
-  QVERIFY(FMsgs->records.isEmpty());
+  QCOMPARE(FMsgs->records.size(), 1);
+  QVERIFY2(FMsgs->Last().startsWith(QStringLiteral("找不到帮助文件：")) && FMsgs->Last().endsWith(QStringLiteral("index.html")),
+           qPrintable(FMsgs->Last()));
+  FMsgs->Clear();
+  // the page is shown inside the program, whatever the desktop has; a second choice
+  // brings the same window to the front
   QVERIFY(QDir().mkpath(FDir->filePath(QStringLiteral("help"))));
-  WriteFile(FDir->filePath(QStringLiteral("help/index.html")), "<html></html>");
+  WriteFile(FDir->filePath(QStringLiteral("help/index.html")), "<html><body><h1>入门</h1></body></html>");
   w->Item(QStringLiteral("miHelpFile"))->trigger();
-  QCOMPARE(FMsgs->opened.size(), 1);
-  QVERIFY(FMsgs->opened.first().endsWith(QStringLiteral("help/index.html")));
+  w->Item(QStringLiteral("miHelpFile"))->trigger();
+  QCOMPARE(w->findChildren<TfrmHelp*>().size(), 1);
+  TfrmHelp* help = w->findChild<TfrmHelp*>();
+  QVERIFY(help->isVisible());
+  QVERIFY(help->brwHelp->toPlainText().contains(QStringLiteral("入门")));
+  QVERIFY(FMsgs->opened.isEmpty() && FMsgs->records.isEmpty());
+  help->close();
+  QTRY_VERIFY(!w->findChild<TfrmHelp*>());
 
   w->Item(QStringLiteral("miAuthor"))->trigger();
   QCOMPARE(FModal, QStringList{QStringLiteral("TfrmBaseAuthor")});

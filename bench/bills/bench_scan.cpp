@@ -1,12 +1,14 @@
-// A scan at the till among 100,000 materials: the barcode typed into the barcode box,
-// then the till's Enter handling (the grid's row entry: find the material, merge or
-// fill the row, append the next one), against the raw indexed lookup of that barcode.
+// A scan at the till among 100,000 materials, as the cashier sees it: the barcode typed
+// into the barcode box, the till's Enter handling (find the material, merge or fill the
+// row, append the next one), then the turn of the event loop that shows the row and the
+// totals; against the raw indexed lookup of that barcode.
 #include "BillWindowSupport.h"
 #include "TfrmMatRetail.h"
 
 #include <QApplication>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QTest>
 #include "BenchSupport.h"
 
 namespace {
@@ -42,6 +44,7 @@ void Scan(benchmark::State& state) {
   if (!Agent()) { state.SkipWithError("database not available"); return; }
   TfrmMatRetail w;
   w.show();
+  if (!QTest::qWaitForWindowExposed(&w)) { state.SkipWithError("the till was not shown"); return; }
   w.edtStore->setText(QStringLiteral("一号库"));
   w.edtClient->setText(QStringLiteral("零售客户"));
   QRandomGenerator random(7);
@@ -56,9 +59,14 @@ void Scan(benchmark::State& state) {
     w.edtBarcode->setText(BarcodeOf(int(random.bounded(kMaterials))));
     w.Scan();
     w.edtBarcode->clear();
+    // the grid's row and the totals follow one turn of the event loop later: drawn here
+    QCoreApplication::processEvents();
   }
   if (w.VTableDetail()->FieldIsNull(QStringLiteral("MaterialId")) && w.VTableDetail()->RecordCount() < 2)
     state.SkipWithError("the scan filled no row");
+  if (w.ledtSumMoney->text().isEmpty() || w.ledtSumMoney->text() == QLatin1String("0") ||
+      w.dbgDetail->currentIndex().row() != w.VTableDetail()->RecNo())
+    state.SkipWithError("the totals or the grid did not follow the scans");
   w.hide();
 }
 

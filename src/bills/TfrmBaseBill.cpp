@@ -23,7 +23,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -917,23 +916,6 @@ void TfrmBaseBill::RowStorePicker() {
   choose(SelectionValue(chosen, QStringLiteral("StoreId")).toInt());
 }
 
-bool TfrmBaseBill::GridInputMethodCommit(QInputMethodEvent* event) {
-  // Text an input method commits while no cell is being edited (a material's name in
-  // Chinese) starts the cell's editor with that text, as a typed letter does.
-  if (event->commitString().isEmpty()) return false;
-  const QModelIndex cur = dbgDetail->currentIndex();
-  if (!cur.isValid() || !(cur.flags() & Qt::ItemIsEditable) || dbgDetail->indexWidget(cur)) return false;
-  dbgDetail->edit(cur);
-  auto* editor = qobject_cast<QLineEdit*>(dbgDetail->indexWidget(cur));
-  if (!editor)
-    for (QLineEdit* e : dbgDetail->viewport()->findChildren<QLineEdit*>())
-      if (e->isVisible() && e->geometry().intersects(dbgDetail->visualRect(cur))) editor = e;
-  if (!editor) return false;
-  editor->setText(event->commitString());
-  editor->setFocus();
-  return true;
-}
-
 bool TfrmBaseBill::TypedIntoMaterialCell(QWidget* w) const {
   auto* editor = qobject_cast<QLineEdit*>(w);
   if (!editor || !dbgDetail->isAncestorOf(editor)) return false;
@@ -1009,8 +991,6 @@ bool TfrmBaseBill::eventFilter(QObject* watched, QEvent* event) {
         Guard(p.second);
         return true;
       }
-  if (event->type() == QEvent::InputMethod && watched == dbgDetail && isVisible() && GridInputMethodCommit(static_cast<QInputMethodEvent*>(event)))
-    return true;
   if (event->type() != QEvent::KeyPress || !isVisible()) return QDialog::eventFilter(watched, event);
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != this) return QDialog::eventFilter(watched, event);

@@ -15,7 +15,6 @@
 class QAction;
 class QDateEdit;
 class QGridLayout;
-class QInputMethodEvent;
 class QLabel;
 class QLineEdit;
 class QSortFilterProxyModel;
@@ -138,7 +137,6 @@ private:
   void CommitGridEditor();
   // The widget is an open editor of a material cell holding text the cell does not have yet.
   bool TypedIntoMaterialCell(QWidget* w) const;
-  bool GridInputMethodCommit(QInputMethodEvent* event);
   int CurrentDetailRow() const;
 
   TBillDocument* FDocument = nullptr;

@@ -35,6 +35,7 @@ private Q_SLOTS:
   void receivableWithOnlyEmptyLinesIsDeleted();
   void financeMenuOpensTheLists_data();
   void financeMenuOpensTheLists();
+  void savedPaymentIsListedAtOnce();
 
 private:
   // The text of a cell of the allocation grid.
@@ -411,9 +412,35 @@ void TestFinanceWindows::financeMenuOpensTheLists() {
   QVERIFY(main.MDIClient->activeSubWindow()->isMaximized());
   QCOMPARE(r->dbgDetail != nullptr, details);
   QCOMPARE(r->FList->RowCount(), details ? 1 : 0);
-  // the status bar shows only its caption
-  QCOMPARE(r->sbMoneyTotal->text(), QString());
+  // the status bar adds up the items' or the payments' amounts
+  QCOMPARE(r->sbMoneyTotal->text(), details ? QStringLiteral("10") : QStringLiteral("0"));
   QVERIFY2(FMsgs->records.isEmpty(), qPrintable(FMsgs->Last()));
+}
+
+void TestFinanceWindows::savedPaymentIsListedAtOnce() {
+  TFinanceFixture::Item(*A, PaySide(), F.vendor, thisMonth, QStringLiteral("60"), QStringLiteral("JC0001"));
+  TfrmMain main;
+  main.show();
+  TfrmFinanceReport* r = OpenList(main, "miPay");
+  QVERIFY(r);
+  FModal.reset();
+  FModal = std::make_unique<TModalAnswers>();
+  QCOMPARE(r->FList->RowCount(), 0);
+  FModal->answers << [&](QWidget* w) {
+    auto* pay = qobject_cast<TfrmPay*>(w);
+    QVERIFY(pay);
+    pay->show();
+    TypeText(pay->findChild<QLineEdit*>(QStringLiteral("edtVendor")), F.vendorName);
+    TypeText(pay->findChild<QLineEdit*>(QStringLiteral("dbedtPayMoney")), QStringLiteral("25"));
+    Click(pay, "tbSave");
+    QVERIFY(pay->FBillId > 0);
+    pay->close();
+  };
+  Click(r, "tbNew");
+  QVERIFY2(FMsgs->records.isEmpty(), qPrintable(FMsgs->Last()));
+  // listed without 刷新, and in the total
+  QCOMPARE(r->FList->RowCount(), 1);
+  QCOMPARE(r->sbMoneyTotal->text(), QStringLiteral("25"));
 }
 
 QTEST_MAIN(TestFinanceWindows)

@@ -66,6 +66,7 @@ private Q_SLOTS:
   void rubberBandEitherWay();
   void boundLabel();
   void roundTripOnPageTwo();
+  void rubberBandOverTheFormKeepsItsButtons();
 
 private:
   template <class T>
@@ -304,6 +305,49 @@ void TestDesigner::roundTripOnPageTwo() {
   QVERIFY(EditMaterial(0));
   QCOMPARE(FMsg->Texts(), QStringList());
   QCOMPARE(DM->DBAgent()->RecordCount(QStringLiteral("select * from Material where MaterialName='设计后'")), 1);
+}
+
+void TestDesigner::rubberBandOverTheFormKeepsItsButtons() {
+  // a rectangle over the whole form takes the pages and the buttons; Delete hides only
+  // what the editor can do without
+  Drag(FForm.get(), {1, 1}, QPoint(FForm->width() - 3, FForm->height() - 3));
+  QStringList taken = Names(FForm->Designer()->Controls());
+  for (const char* name : {"pcMain", "btnOK", "btnCancel", "btnDesign"}) QVERIFY2(taken.contains(QLatin1String(name)), name);
+  QTest::keyClick(FForm.get(), Qt::Key_Delete);
+  const QList<const char*> kept{"pcMain", "btnOK", "btnCancel", "btnDesign", "dbcbxMaterialName", "dblcmbUnit"};
+  for (const char* name : kept) QVERIFY2(!C<QWidget>(name)->isHidden(), name);
+  FForm->close();
+  FForm.reset();
+  // a file written by an earlier version with them hidden: read with them shown
+  const QString file = AppFile(QStringLiteral("TfrmMaterial.crf"));
+  QFile f(file);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+  f.close();
+  QJsonArray controls;
+  for (const QJsonValue& v : root.value(QStringLiteral("controls")).toArray()) {
+    QJsonObject o = v.toObject();
+    for (const char* name : kept)
+      if (o.value(QStringLiteral("name")).toString() == QLatin1String(name)) o.insert(QStringLiteral("hidden"), true);
+    controls.append(o);
+  }
+  root.insert(QStringLiteral("controls"), controls);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(QJsonDocument(root).toJson());
+  f.close();
+  TModalScript modal;
+  modal.answers << [&](QWidget* w) {
+    auto* m = qobject_cast<TfrmMaterial*>(w);
+    QVERIFY(m);
+    m->show();
+    for (const char* name : kept) QVERIFY2(m->findChild<QWidget*>(QLatin1String(name))->isVisible(), name);
+    TypeText(m->dbcbxMaterialName->lineEdit(), QStringLiteral("框选之后"));
+    m->dblcmbUnit->setCurrentIndex(1);
+    ClickButton(m, "btnOK");
+  };
+  QVERIFY(EditMaterial(0));
+  QCOMPARE(FMsg->Texts(), QStringList());
+  QCOMPARE(DM->DBAgent()->RecordCount(QStringLiteral("select * from Material where MaterialName='框选之后'")), 1);
 }
 
 QTEST_MAIN(TestDesigner)

@@ -4,9 +4,11 @@
 // deleting bills from the sales list.
 #include "ReportFixture.h"
 #include "KorvathUtils.h"
+#include "GridColumns.h"
 #include "TGridLayout.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include "QXWidgets.h"
 #include "TPrintLayout.h"
@@ -27,6 +29,7 @@ private Q_SLOTS:
   void projectAndDepartmentLeftLists();
   void salesListDelete();
   void printPreviewOfTheList();
+  void transferCountsOnceAndShortageIsNegative();
 
 private:
   TCurrency SqlMoney(const QString& sql) { return TCurrency::FromVariant(A->ReadRows(sql).first().value(0)); }
@@ -316,6 +319,47 @@ void TestReportWindows::printPreviewOfTheList() {
   r->tbPrintSetting->trigger();
   QCOMPARE(modal.size(), 2);
   SetFormHost({});
+  QVERIFY2(FMsgs->records.isEmpty(), qPrintable(FMsgs->Last()));
+}
+
+void TestReportWindows::transferCountsOnceAndShortageIsNegative() {
+  // a transfer worth 10 is two rows of 4 × 2.5; a count finds 2 × 1.1 more and 3 × 2 less
+  const int transfer = F.Bill(*A, QStringLiteral("DC0001"), QDateTime(F.first, QTime(14, 0)));
+  F.Line(*A, transfer, 1, 311, "H", F.store1, F.screw, 4, QStringLiteral("2.5"));
+  F.Line(*A, transfer, 2, 311, "S", F.store2, F.screw, 4, QStringLiteral("2.5"));
+  const int count = F.Bill(*A, QStringLiteral("PD0001"), QDateTime(F.first, QTime(15, 0)));
+  F.Line(*A, count, 1, 701, "S", F.store1, F.washer, 2, QStringLiteral("1.1"));
+  F.Line(*A, count, 2, 702, "H", F.store1, F.screw, 3, QStringLiteral("2"));
+  TfrmMain w;
+  w.show();
+  TfrmBaseKVReport* r = OpenReport(w, QStringLiteral("N18"));
+  QVERIFY(r);
+  QCOMPARE(r->FList->RowCount(), 2);
+  QCOMPARE(r->sbMoneyTotal->text(), QStringLiteral("10"));
+  r = OpenReport(w, QStringLiteral("N4"));
+  QVERIFY(r);
+  QCOMPARE(r->FList->RowCount(), 2);
+  QStringList money;
+  for (int row = 0; row < 2; ++row) money << QString::number(r->FList->Value(row, QStringLiteral("MoneySubtotal")).toDouble());
+  money.sort();
+  QCOMPARE(money, (QStringList{QStringLiteral("-6"), QStringLiteral("2.2")}));
+  QCOMPARE(r->sbMoneyTotal->text(), QStringLiteral("-3.8"));
+  // the second unit's amount on screen: a quotient such as 66 ÷ 3 or 70 ÷ 3 with two decimals
+  A->ExecSQL(QStringLiteral("update Material set Unit2Rate=3 where MaterialId=%1").arg(F.screw));
+  r = OpenReport(w, QStringLiteral("N61"));
+  QVERIFY(r);
+  const int col = FindGridColumn(r->dbgMain, QStringLiteral("Unit2Amount"));
+  QVERIFY(col >= 0);
+  static const QRegularExpression twoDecimals(QStringLiteral("^-?\\d+\\.\\d\\d$"));
+  int quotients = 0;
+  for (int row = 0; row < r->FList->RowCount(); ++row) {
+    const QVariant value = r->dbgMain->model()->index(row, col).data();
+    if (value.isNull()) continue;  // no second unit: nothing is shown
+    const QString shown = value.toString();
+    QVERIFY2(twoDecimals.match(shown).hasMatch(), qPrintable(shown));
+    ++quotients;
+  }
+  QVERIFY(quotients > 0);
   QVERIFY2(FMsgs->records.isEmpty(), qPrintable(FMsgs->Last()));
 }
 

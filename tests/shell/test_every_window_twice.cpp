@@ -31,6 +31,12 @@ int MaterialRows(TfrmBaseBill& w) {
   return n;
 }
 
+// With KORVATH_SHOTS naming a folder, a picture of the window as drawn is kept there.
+void Shot(QWidget* w, const QString& name) {
+  const QString folder = qEnvironmentVariable("KORVATH_SHOTS");
+  if (!folder.isEmpty()) w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 QDateTime NowToSecond() {
   const QDateTime now = QDateTime::currentDateTime();
   return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
@@ -168,6 +174,7 @@ void TestEveryWindowTwice::DriveTill(TfrmMatRetail* w, int pass) {
   QCoreApplication::processEvents();
   QCOMPARE(MaterialRows(*w), 2);
   QCOMPARE(w->ledtSumMoney->text(), QStringLiteral("14"));
+  if (pass == 1) Shot(w, QStringLiteral("till-second-opening"));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
   QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->edtPayMoney));
   QTest::keyClicks(w->edtPayMoney, QStringLiteral("20"));
@@ -215,6 +222,7 @@ void TestEveryWindowTwice::Choose(TfrmMain& main, const TMainEntry& e, int pass)
     if (auto* refresh = form->findChild<QAction*>(QStringLiteral("tbRefresh"))) refresh->trigger();
     QCOMPARE(EnglishHeadings(form), QStringList());
     QVERIFY2(FMsgs->records.isEmpty(), qPrintable(what + QLatin1Char(' ') + FMsgs->Last()));
+    if (pass == 0 && e.FormClass == QLatin1String("TfrmSettleReport")) Shot(&main, QStringLiteral("settle-report"));
     sub->close();
     QTRY_VERIFY2(form.isNull(), qPrintable(what));  // freed: the next choice makes a new one
     return;
@@ -224,6 +232,7 @@ void TestEveryWindowTwice::Choose(TfrmMain& main, const TMainEntry& e, int pass)
     auto* help = main.findChild<TfrmHelp*>();
     QVERIFY(help && help->isVisible());
     QVERIFY(help->brwHelp->toPlainText().contains(QStringLiteral("Korvath")));
+    if (pass == 0) Shot(help, QStringLiteral("help-window"));
     QPointer<TfrmHelp> guard(help);
     help->close();
     QTRY_VERIFY(guard.isNull());

@@ -9,10 +9,13 @@
 #include "TestSupport.h"
 #include "TfrmBaseAuthor.h"
 #include "TfrmHelp.h"
+#include "TKorvathApplication.h"
 #include "TfrmMain.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
@@ -26,6 +29,7 @@
 #include <QToolButton>
 #include <QTextBrowser>
 #include <QToolTip>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TfrmFakeReport : public QWidget {
@@ -73,6 +77,7 @@ private Q_SLOTS:
   void videoQuestion();
   void exitAsks();
   void helpAndAbout();
+  void standardDialogsSpeakChinese();
   void tooltipsFollowTheSetting();
 
 private:
@@ -416,6 +421,29 @@ void TestMainWindow::helpAndAbout() {
   QTest::mouseClick(w->ToolButton(QStringLiteral("tbAuthor")), Qt::LeftButton);
   QCOMPARE(FModal.size(), 2);
   QCOMPARE(FModal.last(), QStringLiteral("TfrmBaseAuthor"));
+}
+
+void TestMainWindow::standardDialogsSpeakChinese() {
+  // Qt's own texts (file, print and message dialogs, standard buttons) come in Chinese
+  QVERIFY(LoadQtTranslations());
+  QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+  QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+  QCOMPARE(box.button(QDialogButtonBox::Save)->text(), QStringLiteral("保存"));
+  QFileDialog files;
+  files.setOption(QFileDialog::DontUseNativeDialog);
+  auto* lookIn = files.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+  auto* fileName = files.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+  QVERIFY(lookIn && fileName);
+  for (QLabel* l : {lookIn, fileName}) {
+    QVERIFY2(!l->text().isEmpty(), qPrintable(l->objectName()));
+    QString text = l->text();
+    text.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));  // the shortcut letter, as in 文件名称(&N)：
+    for (const QChar c : text) QVERIFY2(!c.isLetter() || c.unicode() > 127, qPrintable(l->text()));
+  }
+  if (const QString folder = qEnvironmentVariable("KORVATH_SHOTS"); !folder.isEmpty()) {
+    files.show();
+    files.grab().save(folder + QStringLiteral("/file-dialog.png"));
+  }
 }
 
 void TestMainWindow::tooltipsFollowTheSetting() {

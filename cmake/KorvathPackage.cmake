@@ -35,7 +35,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # the libraries the program links come from dpkg-shlibdeps; the Qt plug-ins it loads at run
 # time are named here: the SQLite driver is needed for the first start, the others for a
-# server database; the fonts serve the Chinese screens, xdg-utils opens the help, and the
+# server database; the fonts serve the Chinese screens, xdg-utils opens exported sheets, and the
 # MariaDB client programs make and restore a server database's backup
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's Chinese translations give the standard dialogs and buttons their Chinese texts

@@ -95,7 +95,8 @@ void TestPackageContents::declaredDependencies_data() {
   QTest::newRow("SQLite driver") << "Depends" << "libqt6sql6-sqlite";
   QTest::newRow("MariaDB driver") << "Recommends" << "libqt6sql6-mysql";
   QTest::newRow("Chinese fonts") << "Recommends" << "fonts-noto-cjk";
-  QTest::newRow("help opener") << "Recommends" << "xdg-utils";
+  QTest::newRow("Qt's Chinese texts") << "Depends" << "qt6-translations-l10n";
+  QTest::newRow("sheet opener") << "Recommends" << "xdg-utils";
   QTest::newRow("server backup") << "Suggests" << "mariadb-client";
 }
 

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <functional>
 
 class TfrmSaleReport : public TfrmBaseKVReport {
@@ -32,10 +33,21 @@ public:
   explicit TfrmRunningAccountReport(QWidget* parent = nullptr);
 };
 
+class TfrmStockTrend;
+
 class TfrmBaseInventoryReport : public TfrmBaseKVReport {
   Q_OBJECT
 public:
   explicit TfrmBaseInventoryReport(const TReportDesc& desc, QWidget* parent = nullptr);
+  // 趋势: the stock trend of the current row's material in its store, in a window of its
+  // own; while that window is open it follows the selected row.
+  void tbTrendClick();
+  QAction* tbTrend = nullptr;
+  TfrmStockTrend* TrendWindow() const { return FTrend; }
+
+private:
+  void FollowRow();
+  QPointer<TfrmStockTrend> FTrend;
 };
 
 class TfrmInventoryReport : public TfrmBaseInventoryReport {

@@ -731,6 +731,25 @@ void TfrmBaseBill::ShowTotals() {
   SetTotalText(ledtSumWeight, PlainNumber(SumDataSetField(t, QStringLiteral("WeightSubtotal"))));
 }
 
+void TfrmBaseBill::AddDraftLine(int materialId, int storeId, double amount) {
+  TMemTable* t = VTableDetail();
+  const TMaterialInfo info = GetMaterialInfo(materialId);
+  // an empty row left at the end is used first
+  const int last = t->RecordCount() - 1;
+  if (last >= 0 && t->Value(last, QStringLiteral("MaterialId")).isNull()) t->SetRecNo(last);
+  else t->Append();
+  {
+    QScopedValueRollback quiet(FQuietFields, true);
+    FillRowFromMaterial(*t, Kind(), info, false);
+    t->SetFieldValue(QStringLiteral("StoreId"), storeId);
+    t->SetFieldValue(QStringLiteral("Amount"), amount);
+  }
+  OnFieldChanged(t->RecNo(), QStringLiteral("StoreId"));
+  t->Post();
+  FDocument->SetModified();
+  ShowTotals();
+}
+
 void TfrmBaseBill::AddRow() {
   VTableDetail()->Append();
   FocusGridRow(VTableDetail()->RecNo());

@@ -71,6 +71,9 @@ public:
   void PostBill();
   void DeleteBill();
   void AddRow();
+  // A line of a bill prepared elsewhere (the overview's order suggestion): the material
+  // with its default price, the row's store and quantity; the bill is not saved.
+  void AddDraftLine(int materialId, int storeId, double amount);
   void DeleteRow();
   void PreparePrintReport();  // unsaved test, template, texts
   void Preview();

@@ -2,6 +2,7 @@
 // The stock reports: each is its descriptor row (ReportLogic.cpp) on TfrmBaseKVReport;
 // the sales list adds the bill actions of its rows.
 #include "TfrmBaseReport.h"
+#include "TfrmStockTrend.h"
 
 #include <QList>
 #include <QPair>
@@ -32,8 +33,6 @@ class TfrmRunningAccountReport : public TfrmBaseRunningAccountReport {
 public:
   explicit TfrmRunningAccountReport(QWidget* parent = nullptr);
 };
-
-class TfrmStockTrend;
 
 class TfrmBaseInventoryReport : public TfrmBaseKVReport {
   Q_OBJECT

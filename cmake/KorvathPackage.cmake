@@ -34,11 +34,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # the libraries the program links come from dpkg-shlibdeps; the Qt plug-ins it loads at run
-# time are named here: the SQLite driver is needed for the first start, the others for a
+# time are named here (and the charts library of the overview, also found by dpkg-shlibdeps): the SQLite driver is needed for the first start, the others for a
 # server database; the fonts serve the Chinese screens, xdg-utils opens the help, and the
 # MariaDB client programs make and restore a server database's backup
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6gui6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6gui6, libqt6charts6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-mysql, fonts-noto-cjk | fonts-wqy-microhei, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mariadb-client, libqt6sql6-odbc, mariadb-server")
 include(CPack)

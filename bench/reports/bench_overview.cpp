@@ -133,16 +133,23 @@ void OverviewRaw(benchmark::State& state, TDBType type) {
   TDBAgent* a = Agent(type);
   if (!a) return state.SkipWithError("database not available");
   const QStringList statements = OverviewStatements(*a, Options());
+  bool first = true;
   for (auto _ : state) {
     qint64 cells = 0;
     for (const QString& sql : statements) {
+      const auto start = std::chrono::steady_clock::now();
       QSqlQuery q(a->Connection());
       q.setForwardOnly(true);
       if (!q.exec(sql)) return state.SkipWithError("statement failed");
       const int columns = q.record().count();
       while (q.next())
         for (int c = 0; c < columns; ++c) cells += q.value(c).isNull() ? 0 : 1;
+      // each statement's share, once
+      if (first)
+        std::printf("  %8.1f ms  %s\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                    qPrintable(sql.left(90)));
     }
+    first = false;
     benchmark::DoNotOptimize(cells);
   }
   state.counters["statements"] = double(statements.size());

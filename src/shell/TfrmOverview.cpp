@@ -7,6 +7,7 @@
 #include "TBooksEvents.h"
 #include "TChartPanel.h"
 #include "TDM.h"
+#include "TIniFile.h"
 #include "TMainEntries.h"
 #include "TMessages.h"
 #include "TfrmBaseBill.h"
@@ -17,7 +18,10 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -131,6 +135,23 @@ TfrmOverview::TfrmOverview(QWidget* parent) : QWidget(parent) {
   tbRefresh->setToolTip(QStringLiteral("刷新 (F5)"));
   addAction(tbRefresh);  // F5 anywhere in the window
   connect(tbRefresh, &QAction::triggered, this, [this] { Guard([&] { Refresh(); }); });
+  cbxShowAtStart = new QCheckBox(QStringLiteral("启动时显示首页"), this);
+  cbxShowAtStart->setObjectName(QStringLiteral("cbxShowAtStart"));
+  cbxShowAtStart->setChecked(!App || App->FShowOverview);
+  speLeadDays = new QSpinBox(this);
+  speLeadDays->setObjectName(QStringLiteral("speLeadDays"));
+  speLeadDays->setRange(1, 365);
+  speLeadDays->setSuffix(QStringLiteral(" 天"));
+  speLeadDays->setValue(App ? App->FOverviewLeadDays : 14);
+  speLeadDays->setToolTip(QStringLiteral("建议订货量 = 预警量 − 库存 + 日均出库 × 到货天数"));
+  connect(cbxShowAtStart, &QCheckBox::toggled, this, [this] { Guard([&] { SaveParameters(); }); });
+  connect(speLeadDays, &QSpinBox::editingFinished, this, [this] {
+    Guard([&] {
+      if (App && speLeadDays->value() == App->FOverviewLeadDays) return;
+      SaveParameters();
+      Refresh();
+    });
+  });
   lblTitle = new QLabel(this);
   lblTitle->setObjectName(QStringLiteral("lblTitle"));
   QFont big = lblTitle->font();
@@ -224,6 +245,10 @@ TfrmOverview::TfrmOverview(QWidget* parent) : QWidget(parent) {
   head->setContentsMargins(6, 0, 6, 0);
   head->addWidget(lblTitle);
   head->addStretch();
+  head->addWidget(new QLabel(QStringLiteral("到货天数："), this));
+  head->addWidget(speLeadDays);
+  head->addSpacing(12);
+  head->addWidget(cbxShowAtStart);
   head->addWidget(tbOverview);
   auto* all = new QVBoxLayout(this);
   all->setContentsMargins(0, 4, 0, 0);
@@ -251,6 +276,28 @@ void TfrmOverview::Refresh() {
   ShowStockValue();
   ShowInOut();
   ShowLists();
+}
+
+void TfrmOverview::SaveParameters() {
+  const QString section = QStringLiteral("Parameter");
+  TIniFile ini(AppIniFile());
+  ini.WriteString(section, QStringLiteral("启动时显示首页"), cbxShowAtStart->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  ini.WriteString(section, QStringLiteral("预计到货天数"), QString::number(speLeadDays->value()));
+  try {
+    ini.UpdateFile();
+  } catch (const EKorvathError& e) {
+    // the boxes go back to what is stored
+    const QSignalBlocker a(cbxShowAtStart), b(speLeadDays);
+    if (App) {
+      cbxShowAtStart->setChecked(App->FShowOverview);
+      speLeadDays->setValue(App->FOverviewLeadDays);
+    }
+    throw EKorvathError(QStringLiteral("设置保存失败：") + e.Message());
+  }
+  if (App) {
+    App->FShowOverview = cbxShowAtStart->isChecked();
+    App->FOverviewLeadDays = speLeadDays->value();
+  }
 }
 
 void TfrmOverview::LoadVendors() {

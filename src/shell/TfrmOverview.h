@@ -10,6 +10,8 @@
 #include <QWidget>
 
 class QAction;
+class QCheckBox;
+class QSpinBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -46,6 +48,12 @@ public:
   // message) when there is nothing to order, no vendor or no right to receipts.
   TfrmBaseBill* MakeDraftReceipt();
   void btnDraftReceiptClick();
+
+  // the two parameters of the overview, kept in section "Parameter" of the ini file:
+  // "启动时显示首页" and "预计到货天数" (the lead days of the order suggestions)
+  QCheckBox* cbxShowAtStart = nullptr;
+  QSpinBox* speLeadDays = nullptr;
+  void SaveParameters();
 
   QToolBar* tbOverview = nullptr;
   QAction* tbRefresh = nullptr;

@@ -10,12 +10,15 @@
 #include "TChartPanel.h"
 #include "TLoginLogic.h"
 #include "TMainEntries.h"
+#include "TIniFile.h"
 #include "TSqlDialect.h"
 #include "TfrmBaseBill.h"
 #include "TfrmOverview.h"
 
 #include <QChart>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QtTest>
@@ -364,6 +367,22 @@ void TestOverviewFigures::windowRefreshesAfterSavedBillAndDraftsReceipt() {
   doc.Save();
   QTRY_COMPARE(w.grdLowStock->rowCount(), shortRows - 1);
   for (const TLowStockRow& r : w.Data().LowStock) QVERIFY(!(r.StoreId == first.StoreId && r.MaterialId == first.MaterialId));
+
+  // the lead days are a parameter: kept in the ini file, the suggestions follow at once
+  const double before = w.Data().LowStock.first().Suggested;
+  w.speLeadDays->setValue(44);
+  emit w.speLeadDays->editingFinished();
+  QCOMPARE(App->FOverviewLeadDays, 44);
+  QCOMPARE(TIniFile(AppIniFile()).ReadString(QStringLiteral("Parameter"), QStringLiteral("预计到货天数")), QStringLiteral("44"));
+  const TLowStockRow now = w.Data().LowStock.first();
+  QVERIFY(std::abs(now.Suggested - std::ceil((now.MinStock - now.Amount + now.DailyIssue * 44) * 100 - 1e-6) / 100) < 1e-9);
+  QVERIFY(now.DailyIssue > 0 && now.Suggested > before);
+  w.cbxShowAtStart->setChecked(false);
+  QVERIFY(!App->FShowOverview);
+  InitApp();  // as the next start reads it
+  QVERIFY(!App->FShowOverview);
+  QCOMPARE(App->FOverviewLeadDays, 44);
+  StartSession(QStringLiteral("Admin"), QString());
 
   // F5 reads again
   A->ExecSQL(QStringLiteral("update Material set MinStock=NULL"));

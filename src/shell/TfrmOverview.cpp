@@ -17,6 +17,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,6 +80,8 @@ QTableWidget* Grid(QWidget* parent, const char* name, const QStringList& titles)
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->verticalHeader()->hide();
   g->verticalHeader()->setDefaultSectionSize(22);
+  // columns as wide as their texts (also before the window is first laid out)
+  g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   g->horizontalHeader()->setStretchLastSection(true);
   g->setAlternatingRowColors(true);
   return g;
@@ -93,7 +96,25 @@ void SetRow(QTableWidget* g, int row, const QStringList& cells, int firstNumber)
 }
 
 QString Qty(double v) { return ExactNumberText(std::round(v * 100) / 100); }
-QString MonthLabel(int month) { return QStringLiteral("%1年%2月").arg(QString::number(month / 100 % 100), QString::number(month % 100)); }
+// "7月"; the first month and every January with the year ("26年1月")
+QString MonthLabel(int month, bool withYear) {
+  const QString m = QString::number(month % 100) + QStringLiteral("月");
+  return withYear || month % 100 == 1 ? QString::number(month / 100 % 100) + QStringLiteral("年") + m : m;
+}
+
+QFont SmallerFont(QFont f) {
+  f.setPointSizeF(f.pointSizeF() * 0.85);
+  return f;
+}
+
+QBarCategoryAxis* MonthAxis(const QList<int>& months) {
+  auto* x = new QBarCategoryAxis;
+  for (int i = 0; i < months.size(); ++i) x->append(MonthLabel(months[i], i == 0));
+  x->setTruncateLabels(false);
+  x->setLabelsAngle(-45);
+  x->setLabelsFont(SmallerFont(x->labelsFont()));
+  return x;
+}
 
 QGroupBox* Group(QWidget* parent, const char* name, const char* caption) {
   auto* g = new QGroupBox(QString::fromUtf8(caption), parent);
@@ -187,7 +208,7 @@ TfrmOverview::TfrmOverview(QWidget* parent) : QWidget(parent) {
   QGroupBox* grpValue = Group(this, "grpStockValue", "库存金额");
   chtStockValue = new TChartPanel(QStringLiteral("chtStockValue"), grpValue);
   grdStoreValue = Grid(grpValue, "grdStoreValue", {QStringLiteral("仓库"), QStringLiteral("库存金额")});
-  grdStoreValue->setMaximumWidth(230);
+  grdStoreValue->setMaximumWidth(200);
   lblStockValue = new QLabel(grpValue);
   lblStockValue->setObjectName(QStringLiteral("lblStockValue"));
   auto* valueSide = new QVBoxLayout;
@@ -237,8 +258,8 @@ TfrmOverview::TfrmOverview(QWidget* parent) : QWidget(parent) {
   grid->addWidget(grpValue, 0, 1);
   grid->addWidget(grpInOut, 1, 0);
   grid->addWidget(pcLists, 1, 1);
-  grid->setColumnStretch(0, 11);
-  grid->setColumnStretch(1, 9);
+  grid->setColumnStretch(0, 1);
+  grid->setColumnStretch(1, 1);
   grid->setRowStretch(0, 1);
   grid->setRowStretch(1, 1);
   auto* head = new QHBoxLayout;
@@ -319,7 +340,6 @@ void TfrmOverview::ShowLowStock() {
     SetRow(grdLowStock, i,
            {r.StoreName, r.MaterialCode, r.MaterialName, r.UnitName, Qty(r.Amount), Qty(r.MinStock), Qty(r.DailyIssue), days, Qty(r.Suggested)}, 4);
   }
-  grdLowStock->resizeColumnsToContents();
 }
 
 void TfrmOverview::ShowStockValue() {
@@ -328,14 +348,11 @@ void TfrmOverview::ShowStockValue() {
   grdStoreValue->setRowCount(int(FData.StoreValues.size()));
   for (int i = 0; i < FData.StoreValues.size(); ++i)
     SetRow(grdStoreValue, i, {FData.StoreValues[i].StoreName, FData.StoreValues[i].Value.ToMoneyText()}, 1);
-  grdStoreValue->resizeColumnsToContents();
   lblStockValue->setText(QStringLiteral("合计：") + FData.StockValue.ToMoneyText());
 
   chtStockValue->SetTitle(QStringLiteral("近12个月库存金额"));
   QChart* chart = chtStockValue->Chart();
   ClearChart(chart);
-  QStringList labels;
-  for (int m : FData.Months) labels << MonthLabel(m);
   QHash<int, QString> names;
   for (const TStoreValue& v : FData.StoreValues) names.insert(v.StoreId, v.StoreName);
   QList<int> stores;
@@ -365,9 +382,15 @@ void TfrmOverview::ShowStockValue() {
     });
   }
   if (stores.size() > 1) line(QStringLiteral("合计"), [&](int month) { return FData.EndValue(month); });
-  auto* x = new QBarCategoryAxis;
-  x->append(labels);
-  x->setLabelsAngle(labels.size() > 6 ? -45 : 0);
+  // the points on the months, half a month of room at either end, so no label is dropped
+  auto* x = new QCategoryAxis;
+  x->setRange(-0.5, FData.Months.size() - 0.5);
+  x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  for (int i = 0; i < FData.Months.size(); ++i) x->append(MonthLabel(FData.Months[i], i == 0), i);
+  x->setTruncateLabels(false);
+  x->setLabelsAngle(-45);
+  x->setLabelsFont(SmallerFont(x->labelsFont()));
+  x->setGridLineVisible(false);
   chart->addAxis(x, Qt::AlignBottom);
   QValueAxis* y = MoneyAxis(low, high);
   chart->addAxis(y, Qt::AlignLeft);
@@ -385,10 +408,8 @@ void TfrmOverview::ShowInOut() {
   ClearChart(chart);
   auto* in = new QBarSet(QStringLiteral("进仓金额"));
   auto* out = new QBarSet(QStringLiteral("出仓金额"));
-  QStringList labels;
   double high = 0;
   for (int m : FData.Months) {
-    labels << MonthLabel(m);
     *in << FData.InValue(m).ToDouble();
     *out << FData.OutValue(m).ToDouble();
     high = std::max({high, FData.InValue(m).ToDouble(), FData.OutValue(m).ToDouble()});
@@ -397,9 +418,7 @@ void TfrmOverview::ShowInOut() {
   series->append(in);
   series->append(out);
   chart->addSeries(series);
-  auto* x = new QBarCategoryAxis;
-  x->append(labels);
-  x->setLabelsAngle(-45);
+  QBarCategoryAxis* x = MonthAxis(FData.Months);
   chart->addAxis(x, Qt::AlignBottom);
   QValueAxis* y = MoneyAxis(0, high);
   chart->addAxis(y, Qt::AlignLeft);
@@ -414,7 +433,6 @@ void TfrmOverview::ShowLists() {
     const TMovedMaterial& m = FData.TopMoved[i];
     SetRow(grdTopMoved, i, {m.MaterialName, m.UnitName, Qty(m.InAmount), Qty(m.OutAmount), m.Value.ToMoneyText()}, 2);
   }
-  grdTopMoved->resizeColumnsToContents();
   auto items = [](QTableWidget* g, QLabel* total, const QList<TOpenItem>& list, int count, TCurrency sum) {
     g->setRowCount(0);
     g->setRowCount(int(list.size()));
@@ -423,7 +441,6 @@ void TfrmOverview::ShowLists() {
       SetRow(g, i, {it.BillCode, DateToStr(it.BillDate), it.Partner, it.SourceCode, it.Money.ToMoneyText(), it.Paid.ToMoneyText(), it.Open().ToMoneyText()},
              4);
     }
-    g->resizeColumnsToContents();
     total->setText(QStringLiteral("未结 %1 笔，合计金额：%2").arg(QString::number(count), sum.ToMoneyText()));
   };
   items(grdPayables, lblPayableTotal, FData.Payables, FData.PayableCount, FData.PayableTotal);

@@ -16,13 +16,21 @@
 #include <QWizardPage>
 
 namespace {
-QWizardPage* Page(QWizard* w, const char* name, const char* title, const char* subTitle) {
+// A page with its title and, above its boxes, the explanation (wrapped, never cut off).
+QWizardPage* Page(QWizard* w, const char* name, const char* title, const char* hint) {
   auto* p = new QWizardPage(w);
   p->setObjectName(QLatin1String(name));
   p->setTitle(QString::fromUtf8(title));
-  p->setSubTitle(QString::fromUtf8(subTitle));
+  auto* label = new QLabel(QString::fromUtf8(hint), p);
+  label->setObjectName(QLatin1String(name) + QStringLiteral("Hint"));
+  label->setWordWrap(true);
+  auto* layout = new QVBoxLayout(p);
+  layout->addWidget(label);
+  layout->addSpacing(8);
   return p;
 }
+
+QVBoxLayout* PageLayout(QWizardPage* p) { return static_cast<QVBoxLayout*>(p->layout()); }
 
 QLineEdit* Edit(QWidget* parent, const char* name, int maxLength, bool password = false) {
   auto* e = new QLineEdit(parent);
@@ -53,7 +61,9 @@ TfrmSetupWizard::TfrmSetupWizard(QWidget* parent) : QWizard(parent) {
   ledtFirmName = Edit(firm, "ledtFirmName", 100);
   ledtFirmAddress = Edit(firm, "ledtFirmAddress", 200);
   ledtFirmPhone = Edit(firm, "ledtFirmPhone", 50);
-  auto* firmForm = new QFormLayout(firm);
+  auto* firmForm = new QFormLayout;
+  PageLayout(firm)->addLayout(firmForm);
+  PageLayout(firm)->addStretch();
   firmForm->addRow(QStringLiteral("单位名称："), ledtFirmName);
   firmForm->addRow(QStringLiteral("地址："), ledtFirmAddress);
   firmForm->addRow(QStringLiteral("电话："), ledtFirmPhone);
@@ -63,7 +73,9 @@ TfrmSetupWizard::TfrmSetupWizard(QWidget* parent) : QWizard(parent) {
                                "现在 Admin 登录不需要密码。设置密码后，每次启动都要输入。不填则保持无密码，以后可在 系统 › 用户管理 中设置。");
   ledtPassword = Edit(password, "ledtPassword", 50, true);
   ledtConfirmPassword = Edit(password, "ledtConfirmPassword", 50, true);
-  auto* passwordForm = new QFormLayout(password);
+  auto* passwordForm = new QFormLayout;
+  PageLayout(password)->addLayout(passwordForm);
+  PageLayout(password)->addStretch();
   passwordForm->addRow(QStringLiteral("新密码："), ledtPassword);
   passwordForm->addRow(QStringLiteral("确认密码："), ledtConfirmPassword);
   setPage(pgPassword, password);
@@ -72,26 +84,23 @@ TfrmSetupWizard::TfrmSetupWizard(QWidget* parent) : QWizard(parent) {
   memStores = new QPlainTextEdit(stores);
   memStores->setObjectName(QStringLiteral("memStores"));
   memStores->setPlaceholderText(QStringLiteral("原料库\n成品库"));
-  auto* storesLayout = new QVBoxLayout(stores);
-  storesLayout->addWidget(memStores);
+  PageLayout(stores)->addWidget(memStores);
   setPage(pgStores, stores);
 
   QWizardPage* example = Page(this, "pgExample", "示例数据",
                               "载入几种示例物料、一个供应商、一个客户和一张进仓单，用来熟悉软件。试用完后可用 系统 › 初始化 全部清除。");
   cbxExample = new QCheckBox(QStringLiteral("载入示例数据"), example);
   cbxExample->setObjectName(QStringLiteral("cbxExample"));
-  auto* exampleLayout = new QVBoxLayout(example);
-  exampleLayout->addWidget(cbxExample);
-  exampleLayout->addStretch();
+  PageLayout(example)->addWidget(cbxExample);
+  PageLayout(example)->addStretch();
   setPage(pgExample, example);
 
   QWizardPage* done = Page(this, "pgDone", "设置完成", "点“完成”进入首页。以上各项以后都可以在 系统 › 设置向导 中再次设置。");
   lblDone = new QLabel(done);
   lblDone->setObjectName(QStringLiteral("lblDone"));
   lblDone->setWordWrap(true);
-  auto* doneLayout = new QVBoxLayout(done);
-  doneLayout->addWidget(lblDone);
-  doneLayout->addStretch();
+  PageLayout(done)->addWidget(lblDone);
+  PageLayout(done)->addStretch();
   setPage(pgDone, done);
 
   if (App) {

@@ -14,10 +14,14 @@
 #include "TSqlDialect.h"
 #include "TfrmBaseBill.h"
 #include "TfrmOverview.h"
+#include "StockReports.h"
+#include "TListPanel.h"
+#include "TfrmStockTrend.h"
 
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QSpinBox>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -44,6 +48,7 @@ private Q_SLOTS:
   void figuresEqualIndependentSums();
   void operatorSeesOnlyHisStoreAndRights();
   void windowRefreshesAfterSavedBillAndDraftsReceipt();
+  void stockTrendFollowsMovementsAndSettlements();
 
 private:
   void Fill();
@@ -390,6 +395,55 @@ void TestOverviewFigures::windowRefreshesAfterSavedBillAndDraftsReceipt() {
   w.grdLowStock->setFocus();
   QTest::keyClick(w.grdLowStock, Qt::Key_F5);
   QCOMPARE(w.grdLowStock->rowCount(), 0);
+  QVERIFY(FMsgs->records.isEmpty());
+}
+
+void TestOverviewFigures::stockTrendFollowsMovementsAndSettlements() {
+  if (!A) return;
+  // an opening balance without a bill, and a settlement of March 2026
+  A->ExecSQL(QStringLiteral("update MStock set Amount=Amount+25 where StoreId=%1 and MaterialId=%2").arg(SqlNum(s1), SqlNum(mats[0])));
+  A->ExecSQL(QStringLiteral("insert into MSettle (StoreId, Period, CreatorId, CreateDate) values (%1, 202603, 1, '2026-04-01 00:00:00')").arg(SqlNum(s1)));
+  const int settle = A->GetIdentity();
+  A->ExecSQL(QStringLiteral("insert into MSettleDetail (SettleId, MaterialId, LastAmount, InAmount, OutAmount, Amount) values (%1, %2, 0, 0, 0, 77)")
+                 .arg(SqlNum(settle), SqlNum(mats[0])));
+  const TStockTrend t = LoadStockTrend(*A, s1, mats[0]);
+  QCOMPARE(t.StoreName, QStringLiteral("一号库"));
+  QCOMPARE(t.MaterialName, QStringLiteral("物料0"));
+  QCOMPARE(t.Points.size(), A->GetFieldInt(QStringLiteral("select count(*) from MDocumentDetail where StoreId=%1 and MaterialId=%2").arg(SqlNum(s1), SqlNum(mats[0])), -1));
+  const double onHand = A->GetFieldDou(QStringLiteral("select Amount from MStock where StoreId=%1 and MaterialId=%2").arg(SqlNum(s1), SqlNum(mats[0])), 0);
+  QCOMPARE(t.Current, onHand);
+  QCOMPARE(t.Points.last().Balance, onHand);
+  // in date order; each balance is the one before plus the movement; the opening 25 stays
+  QCOMPARE(t.Points.first().Balance - t.Points.first().Change, 25.0);
+  for (int i = 1; i < t.Points.size(); ++i) {
+    QVERIFY(t.Points[i - 1].Date <= t.Points[i].Date);
+    QCOMPARE(t.Points[i].Balance, t.Points[i - 1].Balance + t.Points[i].Change);
+  }
+  QCOMPARE(t.Settlements.size(), 1);
+  QCOMPARE(t.Settlements.first().Date, QDate(2026, 3, 31));
+  QCOMPARE(t.Settlements.first().Amount, 77.0);
+
+  // 趋势 in 库存查询: the current row's material in its store, following the selection
+  EnsureShellForms();
+  TfrmInventoryReport report;
+  report.show();
+  report.LoadData();
+  QVERIFY(report.FList->RowCount() > 1);
+  report.FList->SetCurrentRow(0);
+  report.tbTrendClick();
+  TfrmStockTrend* trend = report.TrendWindow();
+  QVERIFY(trend && trend->isVisible());
+  QCOMPARE(trend->Trend().MaterialId, report.FList->CurrentValue(QStringLiteral("MaterialId")).toInt());
+  QCOMPARE(trend->grdMoves->rowCount(), int(trend->Trend().Points.size()));
+  report.FList->SetCurrentRow(1);
+  QCOMPARE(trend->Trend().MaterialId, report.FList->CurrentValue(QStringLiteral("MaterialId")).toInt());
+  QCOMPARE(trend->Trend().StoreId, report.FList->CurrentValue(QStringLiteral("StoreId")).toInt());
+  // the chart saved as a picture
+  const QString png = FDb->Folder() + QStringLiteral("/趋势.png");
+  FMsgs->fileNames.enqueue(png);
+  trend->chtTrend->SavePngClick();
+  QImage image(png);
+  QVERIFY(!image.isNull() && image.width() >= 400);
   QVERIFY(FMsgs->records.isEmpty());
 }
 

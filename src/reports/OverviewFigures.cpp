@@ -14,6 +14,8 @@ namespace {
 // move it between the firm's own stores.
 const QString kNotInOut = QStringLiteral("(311, 701, 702)");
 const QString kCountMoves = QStringLiteral("(701, 702)");
+// the month bucket of the lines after the last month of the charts
+constexpr int kLaterMonth = 999999;
 
 QString StoreList(const QList<int>& stores) {
   QStringList ids;
@@ -53,27 +55,36 @@ TStatements Compose(const TSqlDialect& d, const TOverviewOptions& o) {
                     QStringLiteral(") from MStock st inner join Material m on m.MaterialId=st.MaterialId left join MStore s on s.StoreId=st.StoreId "
                                    "where st.StoreId in ") +
                     stores + QStringLiteral(" group by st.StoreId, s.StoreName order by st.StoreId");
+    // the month of a line by comparisons with the months' first days (no date function
+    // per line); lines after the last month share one bucket
+    QString month = QStringLiteral("case");
+    for (QDate m = FirstChartDay(o.Today).addMonths(1); m <= AfterChartDay(o.Today); m = m.addMonths(1))
+      month += QStringLiteral(" when h.BillDate<") + d.DateLiteral(m) + QStringLiteral(" then ") + SqlNum(MonthOf(m.addMonths(-1)));
+    month += QStringLiteral(" else ") + SqlNum(kLaterMonth) + QStringLiteral(" end");
     const QString from = d.DateLiteral(FirstChartDay(o.Today));
-    const QString month = d.YearMonth(QStringLiteral("h.BillDate"));
     // every line from the first month on (later dates too: they explain today's stock)
     s.Months = QStringLiteral("select ") + month +
-               QStringLiteral(", d.StoreId, sum(case when d.DebitCredit='S' then d.Amount else -d.Amount end*") + cost +
+               QStringLiteral(" as YM, d.StoreId, sum(case when d.DebitCredit='S' then d.Amount else -d.Amount end*") + cost +
                QStringLiteral("), sum(case when d.DebitCredit='S' and d.MovementId not in ") + kNotInOut + QStringLiteral(" then d.Amount*") + cost +
                QStringLiteral(" else 0 end), sum(case when d.DebitCredit='H' and d.MovementId not in ") + kNotInOut + QStringLiteral(" then d.Amount*") +
                cost +
                QStringLiteral(" else 0 end) from MDocumentDetail d inner join MDocument h on h.BillId=d.BillId inner join Material m on "
                               "m.MaterialId=d.MaterialId where h.BillDate>=") +
                from + QStringLiteral(" and d.StoreId in ") + stores + QStringLiteral(" group by ") + month + QStringLiteral(", d.StoreId");
-    s.TopMoved = d.TopN(
-        QStringLiteral("d.MaterialId, m.MaterialName, un.UnitName, sum(case when d.DebitCredit='S' then d.Amount else 0 end), "
-                       "sum(case when d.DebitCredit='H' then d.Amount else 0 end), sum(d.Amount*") +
+    // the ten by value first, their names afterwards
+    const QString ranked = d.TopN(
+        QStringLiteral("d.MaterialId, sum(case when d.DebitCredit='S' then d.Amount else 0 end) as InAmount, "
+                       "sum(case when d.DebitCredit='H' then d.Amount else 0 end) as OutAmount, sum(d.Amount*") +
             cost +
             QStringLiteral(") as MovedValue from MDocumentDetail d inner join MDocument h on h.BillId=d.BillId inner join Material m on "
-                           "m.MaterialId=d.MaterialId left join MPUnit un on un.UnitId=m.UnitId where d.MovementId not in ") +
+                           "m.MaterialId=d.MaterialId where d.MovementId not in ") +
             kNotInOut + QStringLiteral(" and d.StoreId in ") + stores + QStringLiteral(" and ") +
             d.DateRange(QStringLiteral("h.BillDate"), FirstChartDay(o.Today), AfterChartDay(o.Today).addDays(-1)) +
-            QStringLiteral(" group by d.MaterialId, m.MaterialName, un.UnitName order by MovedValue desc, d.MaterialId"),
+            QStringLiteral(" group by d.MaterialId order by MovedValue desc, d.MaterialId"),
         10);
+    s.TopMoved = QStringLiteral("select t.MaterialId, m.MaterialName, un.UnitName, t.InAmount, t.OutAmount, t.MovedValue from (") + ranked +
+                 QStringLiteral(") t inner join Material m on m.MaterialId=t.MaterialId left join MPUnit un on un.UnitId=m.UnitId "
+                                "order by t.MovedValue desc, t.MaterialId");
   }
   auto items = [&](const char* table, const char* money, const char* paid, const char* partnerTable, const char* partnerId,
                    const char* partnerName, QString& list, QString& total) {
@@ -191,7 +202,7 @@ TOverviewData LoadOverview(TDBAgent& agent, const TOverviewOptions& o) {
     QList<int> stores;
     for (const TStoreValue& v : data.StoreValues) stores << v.StoreId;
     for (const QSqlRecord& r : agent.ReadRows(s.Months)) {
-      const int month = r.value(0).toString().toInt();
+      const int month = r.value(0).toInt();
       const int store = r.value(1).toInt();
       raw.insert(qint64(month) * 1000000 + store, {Money(r.value(2)), Money(r.value(3)), Money(r.value(4))});
       if (!stores.contains(store)) stores << store;

@@ -1,11 +1,12 @@
 // The overview (首页) over 1,000,000 bill lines (3 stores, 2,000 materials, fourteen months
-// up to the day of the figures, open payables and receivables): LoadOverview against its
+// up to today, open payables and receivables): LoadOverview against its
 // own aggregate statements run raw in the same run, and the time to open the window
 // (median printed). KORVATH_BENCH_LINES sets another number of lines; the MariaDB figures
 // need the server of the test script (KORVATH_MYSQL_* in the environment).
 #include "BenchSupport.h"
 #include "OverviewFigures.h"
 #include "SchemaSupport.h"
+#include "QXUtils.h"
 #include "TLoginLogic.h"
 #include "TfrmOverview.h"
 
@@ -21,7 +22,8 @@
 namespace {
 constexpr int kMaterials = 2000;
 constexpr int kStores = 3;
-const QDate kToday(2026, 6, 15);
+// the figures are for today, as the window opens them
+const QDate kToday = QDate::currentDate();
 
 struct TBenchDb {
   std::unique_ptr<TTestDatabase> db;
@@ -68,9 +70,11 @@ void Fill(TDBAgent& a) {
                            "select 'm', 1, 2.5, 3.25, case when n % 5 = 0 then 2000 end, 1, '2025-01-01 00:00:00' from %1 q where n < %2")
                 .arg(Numbers(4), QString::number(kMaterials)));
   // ten lines a bill over the fourteen months up to the day of the figures
-  const int days = int(QDate(2025, 4, 16).daysTo(kToday)) + 1;
-  const QString date = mysql ? QStringLiteral("DATE_ADD('2025-04-16 10:00:00', INTERVAL (n % %1) DAY)").arg(days)
-                             : QStringLiteral("datetime('2025-04-16 10:00:00', '+' || (n % %1) || ' days')").arg(days);
+  const QDate first = FirstDayOfMonth(kToday).addMonths(-13);
+  const int days = int(first.daysTo(kToday)) + 1;
+  const QString start = first.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 10:00:00");
+  const QString date = mysql ? QStringLiteral("DATE_ADD('%1', INTERVAL (n % %2) DAY)").arg(start, QString::number(days))
+                             : QStringLiteral("datetime('%1', '+' || (n % %2) || ' days')").arg(start, QString::number(days));
   a.ExecSQL(QStringLiteral("insert into MDocument (BillCode, BillDate, CreatorId, CreateDate) select 'B', %1, 1, %1 from %2 q where n < %3")
                 .arg(date, Numbers(digits), QString::number((lines + 9) / 10)));
   const int firstBill = a.GetFieldInt(QStringLiteral("select min(BillId) from MDocument"), 1);
@@ -161,9 +165,7 @@ void OpenWindow(benchmark::State& state, TDBType type) {
   if (!a) return state.SkipWithError("database not available");
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    auto w = std::make_unique<TfrmOverview>();
-    w->FToday = kToday;
-    w->Refresh();
+    auto w = std::make_unique<TfrmOverview>();  // reads and shows the figures of today
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     gDbs[type].opens.push_back(ms);
     state.PauseTiming();

@@ -16,6 +16,7 @@
 
 namespace {
 const QString kAdmin = QStringLiteral("Admin");
+constexpr int kStoreNameLength = 255;  // MStore.StoreName
 }
 
 bool IsNewDatabase(TDBAgent& agent) {
@@ -67,6 +68,8 @@ QList<int> AddStores(TDBAgent& agent, const QStringList& names) {
   for (const QString& name : names) {
     const QString key = name.trimmed().toLower();
     if (key.isEmpty()) continue;
+    if (name.trimmed().size() > kStoreNameLength)
+      throw EKorvathError(QStringLiteral("仓库名称不能超过%1个字：%2").arg(QString::number(kStoreNameLength), name.trimmed().left(20) + QStringLiteral("…")));
     if (seen.contains(key) ||
         agent.GetFieldInt(QStringLiteral("select count(*) from MStore where lower(StoreName)=") + QuotedStr(key), 0) > 0)
       throw EKorvathError(QStringLiteral("仓库【%1】已存在！").arg(name.trimmed()));
@@ -112,6 +115,11 @@ TExampleSet LoadExampleSet(TDBAgent& agent) {
   RunStockAction(
       agent,
       [&] {
+        // once only: the example codes stay unique
+        QStringList codes;
+        for (const TExampleMaterial& m : ExampleMaterials()) codes << QuotedStr(QString::fromUtf8(m.Code));
+        if (agent.GetFieldInt(QStringLiteral("select count(*) from Material where MaterialCode in (%1)").arg(codes.join(QLatin1Char(','))), 0) > 0)
+          throw EKorvathError(QStringLiteral("示例数据已经载入，不能再次载入！"));
         set.StoreId = agent.GetFieldInt(QStringLiteral("select min(StoreId) from MStore"), 0);
         if (set.StoreId == 0) {
           agent.ExecSQL(QStringLiteral("insert into MStore (StoreName, TopId, SortNum, Active) values (%1, 0, 0, 1)").arg(QuotedStr(ExampleStoreName())));

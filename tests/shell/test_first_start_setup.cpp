@@ -4,6 +4,7 @@
 #include "../schema/SchemaSupport.h"
 #include "DatabaseMaintenance.h"
 #include "FirstStartSetup.h"
+#include "KorvathError.h"
 #include "QXWidgets.h"
 #include "TIniFile.h"
 #include "TLoginLogic.h"
@@ -144,15 +145,21 @@ void TestFirstStartSetup::refusedStepsChangeNothing() {
   w.ledtPassword->clear();
   w.ledtConfirmPassword->clear();
   Next(w);
-  // a store named twice (letter case aside) adds none of them
-  for (const QString& text : {QStringLiteral("甲库\nStore\nstore"), QStringLiteral("乙库\n甲库")}) {
-    if (text.startsWith(QStringLiteral("乙"))) A->ExecSQL(QStringLiteral("insert into MStore (StoreName, TopId, SortNum, Active) values ('甲库', 0, 0, 1)"));
+  // a store named twice (letter case aside), or a name longer than the column, adds none
+  const QString longName(256, QChar(0x5E93));
+  struct TStoreCase {
+    QString text, message;
+  };
+  for (const TStoreCase& c : {TStoreCase{QStringLiteral("甲库\nStore\nstore"), QStringLiteral("仓库【store】已存在！")},
+                              TStoreCase{QStringLiteral("乙库\n甲库"), QStringLiteral("仓库【甲库】已存在！")},
+                              TStoreCase{QStringLiteral("丙库\n") + longName, QStringLiteral("仓库名称不能超过255个字：") + longName.left(20) + QStringLiteral("…")}}) {
+    if (c.text.startsWith(QStringLiteral("乙"))) A->ExecSQL(QStringLiteral("insert into MStore (StoreName, TopId, SortNum, Active) values ('甲库', 0, 0, 1)"));
     const QStringList now = Books();
-    w.memStores->setPlainText(text);
+    w.memStores->setPlainText(c.text);
     FMsgs->Clear();
     Next(w);
     QCOMPARE(w.currentId(), int(TfrmSetupWizard::pgStores));
-    QCOMPARE(FMsgs->Last(), text.startsWith(QStringLiteral("甲")) ? QStringLiteral("仓库【store】已存在！") : QStringLiteral("仓库【甲库】已存在！"));
+    QCOMPARE(FMsgs->Last(), c.message);
     QCOMPARE(Books(), now);
   }
   // an ini file that cannot be written: the firm step stays, nothing changes
@@ -195,6 +202,16 @@ void TestFirstStartSetup::exampleSetCompleteAndRemovedByInitialize() {
   }
   // some of it runs low, so the overview has something to show
   QVERIFY(A->GetFieldInt(QStringLiteral("select count(*) from vwMStockWarning"), 0) > 0);
+  // a second time is refused and changes nothing
+  const QStringList once = Books();
+  QString refused;
+  try {
+    LoadExampleSet(*A);
+  } catch (const EKorvathError& e) {
+    refused = e.Message();
+  }
+  QCOMPARE(refused, QStringLiteral("示例数据已经载入，不能再次载入！"));
+  QCOMPARE(Books(), once);
 
   InitializeDatabase(*A);
   for (const char* t : {"MStore", "Material", "Vendor", "Client", "MDocument", "MDocumentDetail", "MStock", "MPUnit", "MPType"})

@@ -468,6 +468,10 @@ void TfrmBaseBill::OpenBill(TfrmBaseBill* form, int billId) {
 
 void TfrmBaseBill::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
+  InitializeOnce();
+}
+
+void TfrmBaseBill::InitializeOnce() {
   if (FShown) return;
   FShown = true;
   qApp->installEventFilter(this);
@@ -732,6 +736,7 @@ void TfrmBaseBill::ShowTotals() {
 }
 
 void TfrmBaseBill::AddDraftLine(int materialId, int storeId, double amount) {
+  InitializeOnce();  // showing the window later keeps the lines
   TMemTable* t = VTableDetail();
   const TMaterialInfo info = GetMaterialInfo(materialId);
   // an empty row left at the end is used first

@@ -480,9 +480,9 @@ TfrmBaseBill* TfrmOverview::MakeDraftReceipt() {
   std::unique_ptr<QWidget> window(factory());
   auto* bill = qobject_cast<TfrmBaseBill*>(window.get());
   if (!bill) return nullptr;
+  for (int r : ordered) bill->AddDraftLine(FData.LowStock[r].MaterialId, FData.LowStock[r].StoreId, FData.LowStock[r].Suggested);
   bill->edtStore->setText(FData.LowStock[ordered.first()].StoreName);
   if (QLineEdit* vendor = bill->HeaderEdit(QStringLiteral("edtVendor"))) vendor->setText(cbxVendor->currentText());
-  for (int r : ordered) bill->AddDraftLine(FData.LowStock[r].MaterialId, FData.LowStock[r].StoreId, FData.LowStock[r].Suggested);
   window.release();
   return bill;
 }

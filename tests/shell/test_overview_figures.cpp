@@ -337,26 +337,6 @@ void TestOverviewFigures::windowRefreshesAfterSavedBillAndDraftsReceipt() {
   QVERIFY(w.chtStockValue->Chart()->title().contains(QStringLiteral("库存金额")));
   QVERIFY(FMsgs->records.isEmpty());
 
-  // a draft receipt of the first two rows for the chosen vendor; nothing is saved
-  const int bills = A->GetFieldInt(QStringLiteral("select count(*) from MDocument"), -1);
-  w.grdLowStock->selectRow(0);
-  w.grdLowStock->selectionModel()->select(w.grdLowStock->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  w.cbxVendor->setCurrentIndex(w.cbxVendor->findText(QStringLiteral("甲供应商")));
-  std::unique_ptr<TfrmBaseBill> bill(w.MakeDraftReceipt());
-  QVERIFY(bill);
-  QCOMPARE(bill->Kind().FormClass, QStringLiteral("TfrmMatIn"));
-  QCOMPARE(bill->HeaderEdit(QStringLiteral("edtVendor"))->text(), QStringLiteral("甲供应商"));
-  TMemTable* rows = bill->VTableDetail();
-  QCOMPARE(rows->RecordCount(), 2);
-  for (int i = 0; i < 2; ++i) {
-    QCOMPARE(rows->Value(i, QStringLiteral("MaterialId")).toInt(), w.Data().LowStock[i].MaterialId);
-    QCOMPARE(rows->Value(i, QStringLiteral("StoreId")).toInt(), w.Data().LowStock[i].StoreId);
-    QCOMPARE(rows->Value(i, QStringLiteral("Amount")).toDouble(), w.Data().LowStock[i].Suggested);
-  }
-  QVERIFY(bill->Document()->IsNew());
-  QCOMPARE(A->GetFieldInt(QStringLiteral("select count(*) from MDocument"), -1), bills);
-  bill.reset();
-
   // a receipt saved in this run lifts the first material over its level: F5 is not needed
   const TLowStockRow first = w.Data().LowStock.first();
   TBillDocument doc(BillKind(QStringLiteral("TfrmMatIn")));
@@ -389,12 +369,43 @@ void TestOverviewFigures::windowRefreshesAfterSavedBillAndDraftsReceipt() {
   QCOMPARE(App->FOverviewLeadDays, 44);
   StartSession(QStringLiteral("Admin"), QString());
 
-  // F5 reads again
-  A->ExecSQL(QStringLiteral("update Material set MinStock=NULL"));
+  // F5 reads again: a material without a warning level leaves the list
+  const int dropped = w.Data().LowStock.last().MaterialId;
+  int left = 0;
+  for (const TLowStockRow& r : w.Data().LowStock) left += r.MaterialId != dropped;
+  A->ExecSQL(QStringLiteral("update Material set MinStock=NULL where MaterialId=") + SqlNum(dropped));
   w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
   w.grdLowStock->setFocus();
   QTest::keyClick(w.grdLowStock, Qt::Key_F5);
-  QCOMPARE(w.grdLowStock->rowCount(), 0);
+  QCOMPARE(w.grdLowStock->rowCount(), left);
+  QVERIFY(left >= 2);
+
+  // a draft receipt of the first two rows for the chosen vendor; nothing is saved
+  const int bills = A->GetFieldInt(QStringLiteral("select count(*) from MDocument"), -1);
+  w.grdLowStock->selectRow(0);
+  w.grdLowStock->selectionModel()->select(w.grdLowStock->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  w.cbxVendor->setCurrentIndex(w.cbxVendor->findText(QStringLiteral("甲供应商")));
+  std::unique_ptr<TfrmBaseBill> bill(w.MakeDraftReceipt());
+  QVERIFY(bill);
+  QCOMPARE(bill->Kind().FormClass, QStringLiteral("TfrmMatIn"));
+  QCOMPARE(bill->HeaderEdit(QStringLiteral("edtVendor"))->text(), QStringLiteral("甲供应商"));
+  TMemTable* rows = bill->VTableDetail();
+  QCOMPARE(rows->RecordCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    QCOMPARE(rows->Value(i, QStringLiteral("MaterialId")).toInt(), w.Data().LowStock[i].MaterialId);
+    QCOMPARE(rows->Value(i, QStringLiteral("StoreId")).toInt(), w.Data().LowStock[i].StoreId);
+    QCOMPARE(rows->Value(i, QStringLiteral("Amount")).toDouble(), w.Data().LowStock[i].Suggested);
+  }
+  QVERIFY(bill->Document()->IsNew());
+  // shown, it keeps the draft; saved by the user, it is an ordinary receipt
+  bill->show();
+  QCOMPARE(rows->RecordCount(), 2);
+  QCOMPARE(bill->edtStore->text(), w.Data().LowStock[0].StoreName);
+  QCOMPARE(bill->HeaderEdit(QStringLiteral("edtVendor"))->text(), QStringLiteral("甲供应商"));
+  QCOMPARE(A->GetFieldInt(QStringLiteral("select count(*) from MDocument"), -1), bills);
+  bill.reset();
+
   QVERIFY(FMsgs->records.isEmpty());
 }
 

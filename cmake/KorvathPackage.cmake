@@ -34,12 +34,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # the libraries the program links come from dpkg-shlibdeps; the Qt plug-ins it loads at run
-# time are named here: the SQLite driver is needed for the first start, the others for a
-# server database; the fonts serve the Chinese screens, xdg-utils opens exported sheets, and the
-# MariaDB client programs make and restore a server database's backup
+# time are named here (and the charts library of the overview, also found by dpkg-shlibdeps): the
+# SQLite driver is needed for the first start, the others for a server database; the fonts serve the
+# Chinese screens, xdg-utils opens exported sheets, and the MariaDB client programs make and restore a
+# server database's backup
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's Chinese translations give the standard dialogs and buttons their Chinese texts
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6gui6, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6gui6, qt6-translations-l10n, libqt6charts6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-mysql, fonts-noto-cjk | fonts-wqy-microhei, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mariadb-client, libqt6sql6-odbc, mariadb-server")
 include(CPack)

@@ -8,6 +8,7 @@
 #include "THintWin.h"
 #include "TKorvathApplication.h"
 #include "TMessages.h"
+#include "TStartWindows.h"
 #include "TfrmLogin.h"
 #include "TfrmMain.h"
 
@@ -85,7 +86,10 @@ int main(int argc, char** argv) {
     auto* frmLogin = new TfrmLogin();
     RegisterSchemaHooks();  // catalogue for a new SQLite file, upgrade on connecting
     DM = new TDM();
-    if (EnterSession(*frmMain, *frmLogin)) rc = app.exec();
+    if (EnterSession(*frmMain, *frmLogin)) {
+      ShowStartWindows(*frmMain);
+      rc = app.exec();
+    }
     // the windows (and the queries they own) go before the connection
     delete frmMain;
     delete frmLogin;

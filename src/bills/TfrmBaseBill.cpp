@@ -486,6 +486,10 @@ void TfrmBaseBill::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   // the key handling belongs to every showing: closing took it away
   qApp->installEventFilter(this);
+  InitializeOnce();
+}
+
+void TfrmBaseBill::InitializeOnce() {
   if (FShown) return;
   FShown = true;
   Guard([this] {
@@ -746,6 +750,26 @@ void TfrmBaseBill::ShowTotals() {
   SetTotalText(ledtSumAmount, PlainNumber(SumDataSetField(t, QStringLiteral("Amount"))));
   SetTotalText(ledtSumMoney, SumMoney(t, QStringLiteral("MoneySubtotal")).ToShortString());
   SetTotalText(ledtSumWeight, PlainNumber(SumDataSetField(t, QStringLiteral("WeightSubtotal"))));
+}
+
+void TfrmBaseBill::AddDraftLine(int materialId, int storeId, double amount) {
+  InitializeOnce();  // showing the window later keeps the lines
+  TMemTable* t = VTableDetail();
+  const TMaterialInfo info = GetMaterialInfo(materialId);
+  // an empty row left at the end is used first
+  const int last = t->RecordCount() - 1;
+  if (last >= 0 && t->Value(last, QStringLiteral("MaterialId")).isNull()) t->SetRecNo(last);
+  else t->Append();
+  {
+    QScopedValueRollback quiet(FQuietFields, true);
+    FillRowFromMaterial(*t, Kind(), info, false);
+    t->SetFieldValue(QStringLiteral("StoreId"), storeId);
+    t->SetFieldValue(QStringLiteral("Amount"), amount);
+  }
+  OnFieldChanged(t->RecNo(), QStringLiteral("StoreId"));
+  t->Post();
+  FDocument->SetModified();
+  ShowTotals();
 }
 
 void TfrmBaseBill::AddRow() {

@@ -71,6 +71,13 @@ public:
   void PostBill();
   void DeleteBill();
   void AddRow();
+  // A line of a bill prepared elsewhere (the overview's order suggestion): the material
+  // with its default price, the row's store and quantity; the bill is not saved. The
+  // window's first-show set-up runs first, so showing it afterwards keeps the lines;
+  // header boxes are set after the lines.
+  void AddDraftLine(int materialId, int storeId, double amount);
+  // What the first showing does once: grid layout, the new or loaded bill.
+  void InitializeOnce();
   void DeleteRow();
   void PreparePrintReport();  // unsaved test, template, texts
   void Preview();

@@ -93,6 +93,9 @@ TKorvathApp::TKorvathApp() {
   FEnableProject = sw("启用工程管理");
   FEnableDepartment = sw("启用部门管理");
   FEnableFinance = sw("启用财务管理");
+  FShowOverview = IniSwitchValue(ini.ReadString(p, QStringLiteral("启动时显示首页"), QStringLiteral("1")));
+  const int lead = ini.ReadString(p, QStringLiteral("预计到货天数"), QStringLiteral("14")).toInt(&ok);
+  FOverviewLeadDays = ok && lead > 0 && lead <= 365 ? lead : 14;
 }
 
 QString AppPath() {

@@ -41,6 +41,10 @@ public:
   bool FEnableDepartment = false;
   bool FEnableFinance = false;
   QStringList FAuthorizedStores;  // StoreId values as decimal texts
+  // The overview (首页): shown at start ("启动时显示首页", on unless "0"), and the days
+  // until the next expected receipt of its order suggestions ("预计到货天数", 14).
+  bool FShowOverview = true;
+  int FOverviewLeadDays = 14;
 };
 
 // The one settings object; created by InitApp().

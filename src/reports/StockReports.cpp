@@ -5,6 +5,10 @@
 #include "TListPanel.h"
 #include "TMessages.h"
 #include "TfrmBaseBill.h"
+#include "TfrmStockTrend.h"
+
+#include <QAction>
+#include <QToolBar>
 
 #include <memory>
 
@@ -54,7 +58,36 @@ void TfrmSaleReport::tbDeleteClick() {
 TfrmBaseRunningAccountReport::TfrmBaseRunningAccountReport(const TReportDesc& desc, QWidget* parent) : TfrmBaseKVReport(desc, parent) {}
 TfrmRunningAccountReport::TfrmRunningAccountReport(QWidget* parent)
     : TfrmBaseRunningAccountReport(ReportRow("TfrmRunningAccountReport"), parent) {}
-TfrmBaseInventoryReport::TfrmBaseInventoryReport(const TReportDesc& desc, QWidget* parent) : TfrmBaseKVReport(desc, parent) {}
+TfrmBaseInventoryReport::TfrmBaseInventoryReport(const TReportDesc& desc, QWidget* parent) : TfrmBaseKVReport(desc, parent) {
+  tbTrend = fplBase->addAction(QStringLiteral("趋势"));
+  tbTrend->setObjectName(QStringLiteral("tbTrend"));
+  tbTrend->setToolTip(QStringLiteral("当前物料在该仓库的库存变化"));
+  connect(tbTrend, &QAction::triggered, this, [this] { ListGuard([&] { tbTrendClick(); }); });
+  connect(FList, &TListPanel::CurrentRowChanged, this, [this](int) {
+    if (FTrend) ListGuard([&] { FollowRow(); });
+  });
+}
+
+void TfrmBaseInventoryReport::tbTrendClick() {
+  const QVariant material = FList->CurrentValue(QStringLiteral("MaterialId"));
+  if (material.isNull() || !material.isValid()) {
+    Msg().Warning(QStringLiteral("请先选择一行库存！"));
+    return;
+  }
+  if (!FTrend) FTrend = new TfrmStockTrend(this);
+  FTrend->setWindowFlag(Qt::Window, true);
+  FollowRow();
+  FTrend->show();
+  FTrend->raise();
+}
+
+void TfrmBaseInventoryReport::FollowRow() {
+  const QVariant material = FList->CurrentValue(QStringLiteral("MaterialId"));
+  const QVariant store = FList->CurrentValue(QStringLiteral("StoreId"));
+  if (material.isNull() || !material.isValid() || store.isNull() || !store.isValid()) return;
+  if (FTrend->Trend().MaterialId == material.toInt() && FTrend->Trend().StoreId == store.toInt()) return;
+  FTrend->ShowTrend(store.toInt(), material.toInt());
+}
 TfrmInventoryReport::TfrmInventoryReport(QWidget* parent) : TfrmBaseInventoryReport(ReportRow("TfrmInventoryReport"), parent) {}
 TfrmInventoryWarningReport::TfrmInventoryWarningReport(QWidget* parent) : TfrmBaseKVReport(ReportRow("TfrmInventoryWarningReport"), parent) {}
 TfrmProjectExpendReport::TfrmProjectExpendReport(QWidget* parent) : TfrmBaseKVReport(ReportRow("TfrmProjectExpendReport"), parent) {}

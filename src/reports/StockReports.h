@@ -2,9 +2,11 @@
 // The stock reports: each is its descriptor row (ReportLogic.cpp) on TfrmBaseKVReport;
 // the sales list adds the bill actions of its rows.
 #include "TfrmBaseReport.h"
+#include "TfrmStockTrend.h"
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <functional>
 
 class TfrmSaleReport : public TfrmBaseKVReport {
@@ -36,6 +38,15 @@ class TfrmBaseInventoryReport : public TfrmBaseKVReport {
   Q_OBJECT
 public:
   explicit TfrmBaseInventoryReport(const TReportDesc& desc, QWidget* parent = nullptr);
+  // 趋势: the stock trend of the current row's material in its store, in a window of its
+  // own; while that window is open it follows the selected row.
+  void tbTrendClick();
+  QAction* tbTrend = nullptr;
+  TfrmStockTrend* TrendWindow() const { return FTrend; }
+
+private:
+  void FollowRow();
+  QPointer<TfrmStockTrend> FTrend;
 };
 
 class TfrmInventoryReport : public TfrmBaseInventoryReport {

@@ -94,6 +94,8 @@ QList<TMainEntry> BuildEntries() {
       Item("miReceivable", "miFinance", "应收账款", "TfrmReceivableReport", Child, Free),
       Item("miReceive", "miFinance", "客户收款", "TfrmReceiveReport", Child, Free),
       Menu("N6", "查询报表"),
+      Item("miOverview", "N6", "首页", "TfrmOverview", Child, Free),
+      Sep("miOverviewSep", "N6"),
       Item("N61", "N6", "库存查询", "TfrmInventoryReport", Child, Req, "actInventory"),
       Item("N13", "N6", "库存预警", "TfrmInventoryWarningReport", Child, Req),
       Item("N11", "N6", "进仓报表", "TfrmMatInReport", Child, Req),
@@ -119,6 +121,7 @@ QList<TMainEntry> BuildEntries() {
       Item("N73", "N7", "权限管理", "TfrmRightsManager", Modal, Req),
       Sep("N29", "N7"),
       Item("N17", "N7", "参数设置", "TfrmParameter", Modal, Req),
+      Command("miSetupWizard", "N7", "设置向导"),
       Item("N27", "N7", "数据库配置", "TfrmLaunchConfig", Modal, Free),
       Command("N56", "N7", "初始化"),
       Command("N25", "N7", "同步库存"),
@@ -160,6 +163,7 @@ TMainEntry FormEntry(const char* objectName, const char* parentMenu, const char*
 
 const QList<TToolEntry>& ToolEntries() {
   static const QList<TToolEntry> tools = {
+      {QStringLiteral("tbOverview"), {}, QStringLiteral("miOverview")},
       {QStringLiteral("tbBaseInfo"), QStringLiteral("actBaseInfo"), {}},
       {},
       {QStringLiteral("tbMatIn"), QStringLiteral("actMatIn"), {}},

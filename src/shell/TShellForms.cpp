@@ -19,6 +19,7 @@
 #include "TfrmRoleManager.h"
 #include "TfrmSettleReport.h"
 #include "TfrmUserManager.h"
+#include "TStartWindows.h"
 
 void RegisterShellForms() {
   RegisterForm<TfrmLaunchConfig>();
@@ -50,4 +51,6 @@ void RegisterShellForms() {
   RegisterCommand(QStringLiteral("N5"), [] { RestoreCommand(); });
   RegisterCommand(QStringLiteral("N56"), [] { InitializeCommand(); });
   RegisterCommand(QStringLiteral("N25"), [] { SyncStockCommand(); });
+  // 首页 and 设置向导
+  RegisterStartWindows();
 }

@@ -64,6 +64,7 @@ int RunModal(QWidget* w) {
 QIcon ToolIcon(const QString& tool) {
   QStyle* s = QApplication::style();
   static const QHash<QString, QStyle::StandardPixmap> icons = {
+      {QStringLiteral("tbOverview"), QStyle::SP_DirHomeIcon},
       {QStringLiteral("tbBaseInfo"), QStyle::SP_FileDialogDetailedView},
       {QStringLiteral("tbMatIn"), QStyle::SP_ArrowDown},
       {QStringLiteral("tbMatOut"), QStyle::SP_ArrowUp},

@@ -3,6 +3,7 @@
 #include "KorvathApp.h"
 #include "KorvathError.h"
 #include "QXUtils.h"
+#include "TBooksEvents.h"
 #include "TDM.h"
 #include "TMemTable.h"
 #include "TMessages.h"
@@ -168,6 +169,7 @@ void RunStockAction(TDBAgent& agent, const std::function<void()>& action, const 
     throw;
   }
   agent.FAction = outer;
+  BooksEvents().NotifyCommitted(actionName);
 }
 
 void RunStockAction(const std::function<void()>& action, const QString& actionName) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A first start of the program in an empty program folder (the program and the shipped
-# Korvath.ini only): it creates Korvath.db and shows the main window "Korvath" and no
-# other window (no question, no error, no login). Needs an X server: xvfb-run.
+# Korvath.ini only): it creates Korvath.db and shows the main window "Korvath" with the
+# setup window of a new database "设置向导" over it, and no other window (no question, no
+# error, no login). Needs an X server: xvfb-run.
 set -u
 exe=$1
 ini=$2
@@ -25,7 +26,7 @@ windows=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   }
   for _ in $(seq 1 120); do
     sleep 0.5
-    if list | grep -qx "\"Korvath\""; then break; fi
+    if list | grep -qx "\"设置向导\""; then break; fi
     kill -0 $pid 2>/dev/null || break
   done
   sleep 1
@@ -35,8 +36,8 @@ windows=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
 ')
 echo "windows shown: ${windows:-none}"
 [ -s Korvath.db ] || { echo "Korvath.db was not created"; cat korvath.log 2>/dev/null; exit 1; }
-if [ "$windows" != '"Korvath"' ]; then
-  echo "expected the main window \"Korvath\" alone"
+if [ "$(sort <<<"$windows")" != "$(printf '"Korvath"\n"设置向导"' | sort)" ]; then
+  echo "expected the main window \"Korvath\" and the setup window \"设置向导\" alone"
   cat korvath.log 2>/dev/null
   exit 1
 fi

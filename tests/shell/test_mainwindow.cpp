@@ -138,7 +138,7 @@ void TestMainWindow::menusAndToolBar() {
   QStringList system;
   for (QAction* a : w->Menu(QStringLiteral("N7"))->actions()) system << a->objectName() + QLatin1Char('=') + a->text();
   QCOMPARE(system, (QStringList{"N71=基本资料", "N93=", "N72=用户管理", "N24=角色管理", "N73=权限管理", "N29=", "N17=参数设置",
-                                "N27=数据库配置", "N56=初始化", "N25=同步库存", "N19=导入数据", "N3=备份", "N5=恢复"}));
+                                "miSetupWizard=设置向导", "N27=数据库配置", "N56=初始化", "N25=同步库存", "N19=导入数据", "N3=备份", "N5=恢复"}));
   QCOMPARE(w->Menu(QStringLiteral("N19"))->actions().first()->objectName(), QStringLiteral("N2"));
   QCOMPARE(w->Menu(QStringLiteral("N19"))->actions().first()->text(), QStringLiteral("物料档案"));
   QVERIFY(w->Item(QStringLiteral("N9"))->isSeparator());
@@ -149,7 +149,7 @@ void TestMainWindow::menusAndToolBar() {
 
   QStringList tools;
   for (QAction* a : w->ToolBar1->actions()) tools << (a->isSeparator() ? QStringLiteral("|") : a->objectName() + QLatin1Char('=') + a->text());
-  QCOMPARE(tools, (QStringList{"tbBaseInfo=基本资料", "|", "tbMatIn=进仓单", "tbMatOut=出仓单", "tbMatRetail=零售",
+  QCOMPARE(tools, (QStringList{"tbOverview=首页", "tbBaseInfo=基本资料", "|", "tbMatIn=进仓单", "tbMatOut=出仓单", "tbMatRetail=零售",
                                "tbProjectIssue=工程发料单", "tbProjectReturn=工程退料单", "tbProjectIn=工程入库单", "|",
                                "tbInventory=库存查询", "|", "tbAuthor=开发者"}));
   for (QAction* a : w->ToolBar1->actions()) {

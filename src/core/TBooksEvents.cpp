@@ -1,0 +1,6 @@
+#include "TBooksEvents.h"
+
+TBooksEvents& BooksEvents() {
+  static TBooksEvents events;
+  return events;
+}

@@ -44,6 +44,9 @@ struct TReportDesc {
   bool BillList = false;        // 新增/修改/删除 work on the bills of its rows
   QString BillFormClass;        // bill lists: the bill window 新增 and 修改 open, and whose bills 删除 clears
   TBillListPrint Print;         // bill lists that print the current bill
+  // Column of the rows' store: only rows of the operator's stores are shown (empty: the
+  // rows have no store).
+  QString StoreColumn;
 };
 
 // The stock reports, one row each.
@@ -54,7 +57,8 @@ const QList<TReportDesc>& BillListDescs();
 const TReportDesc* FindReportDesc(const QString& formClass);
 
 // The condition of one load: the fixed condition, the user filter (or the default filter
-// when it is empty) and the date range, each present part joined by " And ".
+// when it is empty), the date range and the operator's stores (StoreColumn), each present
+// part joined by " And ".
 QString ComposeReportWhere(const TReportDesc& desc, const QString& userFilter, const TSqlDialect& dialect, const QDate& from,
                            const QDate& to);
 // The whole statement (BuildSQL of select, condition and order).

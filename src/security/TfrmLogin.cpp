@@ -66,8 +66,19 @@ void TfrmLogin::btnOKClick() {
     CBXUsrNM->setFocus();
     return;
   }
+  // a name that guessed wrong five times waits; the refusal checks no password
+  if (const int wait = LoginWaitSeconds(name); wait > 0) {
+    Msg().Warning(LoginWaitMessage(wait));
+    edtPassword->setFocus();
+    return;
+  }
   const QString password = edtPassword->text();
   if (CheckUser(name, password) != 1) {
+    try {
+      NoteLoginFailure(name);
+    } catch (...) {
+      ShowCurrentException();
+    }
     Msg().Warning(QStringLiteral("用户名或密码不正确！"));
     edtPassword->setFocus();
     ++FTryTimes;
@@ -76,6 +87,7 @@ void TfrmLogin::btnOKClick() {
   StartSession(name, password);
   FLogined = true;
   try {
+    ClearLoginFailures(name);
     RememberUserName(name);
   } catch (...) {
     ShowCurrentException();  // the login stands; only the remembered name is lost

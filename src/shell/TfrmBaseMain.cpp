@@ -5,6 +5,7 @@
 #include "QXUtils.h"
 #include "QXWidgets.h"
 #include "TKorvathApplication.h"
+#include "TDM.h"
 #include "TLoginLogic.h"
 #include "TMainEntries.h"
 #include "TMessages.h"
@@ -298,10 +299,21 @@ void TfrmBaseMain::ExecuteEntry(const QString& objectName) {
   if (e->FormClass.isEmpty()) {
     const TEntryCommand command = EntryCommand(objectName);
     if (!command) throw EKorvathError(QStringLiteral("“") + e->Caption + QStringLiteral("”功能尚未提供！"));
+    // the right of a command is checked here, where menu, tool button and shortcut meet
+    if (!CommandAllowed(*e)) return;
     command();
     return;
   }
   OpenEntryForm(*e);
+}
+
+bool TfrmBaseMain::CommandAllowed(const TMainEntry& e) {
+  const QString code = EntryRightsCode(e);
+  if (!code.isEmpty()) {
+    if (!DM || !DM->Connected() || !DM->DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
+    if (!CheckRight(DM->DBAgent()->GetFormGrant(code, App ? App->FOprID : 0), QStringLiteral("打开"), true)) return false;
+  }
+  return !e.AskPassword || ConfirmSessionPassword();
 }
 
 void TfrmBaseMain::OpenEntryForm(const TMainEntry& e) {

@@ -27,6 +27,7 @@ public:
   QQueue<TMsgAnswer> answers;
   QQueue<QString> fileNames;  // answers of the file dialogs
   QStringList opened;         // documents handed to the desktop
+  QQueue<QString> passwords;  // answers of the password boxes (an empty queue cancels)
   QStringList unexpected;
 
   void Error(const QString& t) override { records.append({QStringLiteral("error"), t}); }
@@ -36,6 +37,7 @@ public:
   QString SaveFileName(const QString&, const QString&, const QString&) override { return fileNames.isEmpty() ? QString() : fileNames.dequeue(); }
   QString OpenFileName(const QString&, const QString&, const QString&) override { return fileNames.isEmpty() ? QString() : fileNames.dequeue(); }
   bool OpenDocument(const QString& path) override { opened << path; return true; }
+  bool AskPassword(const QString& t, QString* password) override;
 
   QStringList Texts(const QString& kind = {}) const;
   QString Last() const { return records.isEmpty() ? QString() : records.last().text; }

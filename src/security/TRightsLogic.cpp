@@ -154,10 +154,13 @@ int SaveOperator(TDBAgent& agent, int id, const QString& name, const QString& pa
 
 void DeleteOperator(TDBAgent& agent, int id) {
   TTransaction tr(agent);
-  KeepingAdministrator(agent, [&] {
-    for (const char* table : {"PV_RoleOperator", "PV_StoreOperator", "PV_Operator"})
-      agent.ExecSQL(QStringLiteral("delete from %1 where OperatorId=%2").arg(QLatin1String(table), SqlNum(id)));
-  });
+  KeepingAdministrator(
+      agent,
+      [&] {
+        for (const char* table : {"PV_RoleOperator", "PV_StoreOperator", "PV_Operator"})
+          agent.ExecSQL(QStringLiteral("delete from %1 where OperatorId=%2").arg(QLatin1String(table), SqlNum(id)));
+      },
+      true);  // deleting an operator takes no right from another one
   tr.Commit();
 }
 

@@ -125,6 +125,7 @@ void TfrmBaseUserManager::btnNewClick() {
   ledtOperator->clear();
   ledtPassword->clear();
   ledtConfirmPassword->clear();
+  ledtPassword->setPlaceholderText(QString());
   ledtOperator->setFocus();
 }
 
@@ -149,6 +150,7 @@ void TfrmBaseUserManager::tshtEditorShow() {
   // the stored password is never shown: the boxes take a new one, empty keeps it
   ledtPassword->clear();
   ledtConfirmPassword->clear();
+  ledtPassword->setPlaceholderText(QStringLiteral("不修改请留空"));
 }
 
 void TfrmBaseUserManager::btnSaveClick() {

@@ -105,7 +105,8 @@ void StoresInSight::init() {
   exec(QStringLiteral("insert into MPUnit (UnitName) values ('个')"));
   exec(QStringLiteral("insert into Material (MaterialCode, MaterialName, UnitId, MinStock, CreatorId, CreateDate) values ('A001', '螺丝', 1, 100, 1, '2026-01-01 00:00:00')"));
   exec(QStringLiteral("insert into Client (ClientName, IsMass) values ('客户甲', 0)"));
-  exec(QStringLiteral("insert into Project (ProjectName, TopId, SortNum, Active) values ('工程甲', 0, 0, 1)"));
+  exec(QStringLiteral("insert into Vendor (VendorName) values ('供应商甲')"));
+  exec(QStringLiteral("insert into Project (ProjectName, BeginDate) values ('工程甲', '2026-01-01 00:00:00')"));
   exec(QStringLiteral("insert into Department (DepartmentName, TopId, SortNum, Active) values ('生产部', 0, 0, 1)"));
   // in every store a line of every kind the reports list, today; stock below the minimum;
   // a settlement of the default month-end period
@@ -185,7 +186,7 @@ QStringList StoresInSight::Place(const QString& place) {
       w->show();
       return PopupNames(*w, QLatin1String(p.button), QLatin1String(p.popup));
     }
-  if (place == QLatin1String("仓库选择窗口")) {
+  if (place == QStringLiteral("仓库选择窗口")) {
     // the list selector (bills without a store tree)
     QStringList names;
     SetFormHost({nullptr, [&names](QWidget* f) {
@@ -199,7 +200,7 @@ QStringList StoresInSight::Place(const QString& place) {
     SetFormHost({});
     return Sorted(names);
   }
-  if (place.endsWith(QLatin1String(" 树"))) {
+  if (place.endsWith(QStringLiteral(" 树"))) {
     const QString cls = place.section(QLatin1Char(' '), 0, 0);
     const QString root = place.section(QLatin1Char(' '), 1, 1);
     auto r = report(cls);
@@ -252,6 +253,7 @@ void StoresInSight::billAndImportOfAnotherStoreRefused() {
     TfrmMatIn w;
     w.show();
     w.edtStore->setText(QStringLiteral("一号库"));
+    w.edtVendor->setText(QStringLiteral("供应商甲"));
     w.tbAddRow->trigger();
     w.VTableDetail()->SetFieldValue(QStringLiteral("MaterialId"), 1);
     w.VTableDetail()->SetFieldValue(QStringLiteral("Amount"), 1);

@@ -116,18 +116,15 @@ void StoresInSight::init() {
                              "701,'S',NULL,NULL,NULL", "261,'H',NULL,1,NULL",  "262,'S',NULL,1,NULL",   "101,'S',NULL,1,NULL",
                              "201,'H',NULL,NULL,1",    "202,'S',NULL,NULL,1"};
   for (int store = 1; store <= 3; ++store) {
-    exec(QStringLiteral("insert into MDocument (BillCode, BillDate, CreatorId, CreateDate) values ('B%1', %2, 1, %2)").arg(store).arg(QuotedStr(today)));
+    exec(QStringLiteral("insert into MDocument (BillCode, BillDate, CreatorId, CreateDate) values ('B%1', %2, 1, %2)").arg(QString::number(store), QuotedStr(today)));
     const int bill = A->GetIdentity();
     int item = 0;
     for (const QString& l : lines)
       exec(QStringLiteral("insert into MDocumentDetail (BillId, ItemNo, MovementId, DebitCredit, ClientId, ProjectId, DepartmentId, MaterialId, StoreId, Amount, Price) "
                           "values (%1, %2, %3, 1, %4, 2, 3)")
-               .arg(bill)
-               .arg(++item)
-               .arg(l)
-               .arg(store));
+               .arg(QString::number(bill), QString::number(++item), l, QString::number(store)));
     exec(QStringLiteral("insert into MStock (StoreId, MaterialId, Amount) values (%1, 1, 5)").arg(store));
-    exec(QStringLiteral("insert into MSettle (StoreId, Period, CreatorId, CreateDate) values (%1, %2, 1, %3)").arg(store).arg(period).arg(QuotedStr(today)));
+    exec(QStringLiteral("insert into MSettle (StoreId, Period, CreatorId, CreateDate) values (%1, %2, 1, %3)").arg(QString::number(store), QString::number(period), QuotedStr(today)));
     exec(QStringLiteral("insert into MSettleDetail (SettleId, MaterialId, Amount, LastAmount, InAmount, OutAmount) values (%1, 1, 5, 0, 5, 0)")
              .arg(A->GetIdentity()));
   }
@@ -136,7 +133,7 @@ void StoresInSight::init() {
   const int clerk = A->GetIdentity();
   exec(QStringLiteral("insert into PV_RoleOperator (RoleId, OperatorId) select RoleId, %1 from PV_Role").arg(clerk));
   for (int store = 1; store <= 3; ++store)
-    exec(QStringLiteral("insert into PV_StoreOperator (StoreId, OperatorId) values (%1, %2)").arg(store).arg(OperatorIdOf(QStringLiteral("Admin"))));
+    exec(QStringLiteral("insert into PV_StoreOperator (StoreId, OperatorId) values (%1, %2)").arg(QString::number(store), QString::number(OperatorIdOf(QStringLiteral("Admin")))));
   exec(QStringLiteral("insert into PV_StoreOperator (StoreId, OperatorId) values (3, %1)").arg(clerk));
   App->FEnableFinance = true;
   App->FMatInputAmount = 1;

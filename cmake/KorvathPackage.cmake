@@ -39,8 +39,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Chinese screens, xdg-utils opens exported sheets, and the MariaDB client programs make and restore a
 # server database's backup
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt's Chinese translations give the standard dialogs and buttons their Chinese texts
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6gui6, qt6-translations-l10n, libqt6charts6")
+# Qt's Chinese translations give the standard dialogs and buttons their Chinese texts; libsodium
+# checks the operators' password hashes
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6gui6, qt6-translations-l10n, libqt6charts6, libsodium23")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-mysql, fonts-noto-cjk | fonts-wqy-microhei, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mariadb-client, libqt6sql6-odbc, mariadb-server")
 include(CPack)

@@ -48,6 +48,12 @@ insert into PV_Form(FormCode, FormName) values('TfrmRoleManager', '角色管理'
 insert into PV_Form(FormCode, FormName) values('TfrmRightsManager', '权限管理');
 insert into PV_Form(FormCode, FormName) values('TfrmParameter', '参数设置');
 insert into PV_Form(FormCode, FormName) values('TfrmImportData', '导入数据');
+-- The commands on the whole database (no window: the code names the command).
+insert into PV_Form(FormCode, FormName) values('TfrmLaunchConfig', '数据库配置');
+insert into PV_Form(FormCode, FormName) values('InitializeDatabase', '初始化');
+insert into PV_Form(FormCode, FormName) values('SyncStock', '同步库存');
+insert into PV_Form(FormCode, FormName) values('BackupDatabase', '备份');
+insert into PV_Form(FormCode, FormName) values('RestoreDatabase', '恢复');
 insert into PV_Privilege(FormId, PrivilegeName) select FormId, '打开' from PV_Form;
 
 -- A role holding every privilege, granted to Admin.

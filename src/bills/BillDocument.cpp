@@ -13,6 +13,14 @@
 #include <QSqlRecord>
 
 namespace {
+// A remembered store (of this machine's last bill, maybe another operator's) is offered
+// again only when it is one of the operator's stores.
+QString StoreNameInSight(const QString& name) {
+  if (name.trimmed().isEmpty() || !DM || !DM->DBAgent()) return name;
+  const int id = DM->DBAgent()->GetFieldInt(QStringLiteral("MStore"), QStringLiteral("StoreName"), name.trimmed(), QStringLiteral("StoreId"), {}, 0);
+  return id > 0 && !StoreInSight(id) ? QString() : name;
+}
+
 TDBAgent& Agent() {
   if (!DM || !DM->DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
   return *DM->DBAgent();
@@ -90,10 +98,10 @@ void TBillDocument::InitBill(const TBillHeader& remembered) {
   const QDateTime now = Msg().Now();
   Header.BillDate = QDateTime(now.date(), QTime(0, 0));
   Header.CreateDate = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
-  Header.StoreName = remembered.StoreName;
+  Header.StoreName = StoreNameInSight(remembered.StoreName);
   Header.MovementName = remembered.MovementName;
   Header.PartyName = remembered.PartyName;
-  Header.ToStoreName = remembered.ToStoreName;
+  Header.ToStoreName = StoreNameInSight(remembered.ToStoreName);
   FDetail.EmptyTable();
   Snapshot();
 }

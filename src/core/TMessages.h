@@ -23,6 +23,12 @@ public:
   // Opens a file (spreadsheet, help page) with the desktop's handler.
   virtual bool OpenDocument(const QString& path) = 0;
   virtual QDateTime Now() { return QDateTime::currentDateTime(); }
+  // Asks for a password in a masked box; false when the user cancelled.
+  virtual bool AskPassword(const QString& text, QString* password) {
+    Q_UNUSED(text);
+    Q_UNUSED(password);
+    return false;
+  }
 };
 
 // The installed service. Before anything is installed, a silent one that writes to

@@ -2,6 +2,7 @@
 
 #include "KorvathApp.h"
 #include "KorvathError.h"
+#include "KorvathLookup.h"
 #include "MPBrandEntity.h"
 #include "MPModelEntity.h"
 #include "MPTypeEntity.h"
@@ -164,6 +165,14 @@ bool TMaterialImport::StoreRefused(const QString& storeName, int period) {
   return refused;
 }
 
+bool TMaterialImport::StoreForbidden(const QString& storeName) {
+  // a store that is there must be one of the operator's; a new one becomes his
+  const int id = FAgent.GetFieldInt(TMStoreEntity::tn(), TMStoreEntity::fnStoreName(), storeName, TMStoreEntity::fnStoreId(), {}, 0);
+  return id > 0 && !StoreInSight(id);
+}
+
+QString TMaterialImport::StoreForbiddenText(const QString& storeName) { return QStringLiteral("您无权操作：") + storeName; }
+
 QList<TImportProblem> TMaterialImport::Check() {
   QList<TImportProblem> problems;
   if (FSheet.size() <= 1) return problems;
@@ -189,7 +198,9 @@ QList<TImportProblem> TMaterialImport::Check() {
     if (row.Text("单位").isEmpty())
       problems.append({row.SheetRow, H("单位"), hasUnit ? QStringLiteral("必需录入单位！") : QStringLiteral("表格中没有“单位”列，必需录入单位！")});
     const QString store = row.Text("期初仓库");
-    if (!store.isEmpty() && StoreRefused(store, period))
+    if (!store.isEmpty() && StoreForbidden(store))
+      problems.append({row.SheetRow, H("期初仓库"), StoreForbiddenText(store)});
+    else if (!store.isEmpty() && StoreRefused(store, period))
       problems.append({row.SheetRow, H("期初仓库"), QStringLiteral("仓库“%1”已有单据或结账记录，不能导入期初库存！").arg(store)});
   }
   std::stable_sort(problems.begin(), problems.end(), [](const TImportProblem& a, const TImportProblem& b) { return a.Row < b.Row; });
@@ -329,6 +340,8 @@ TImportResult TMaterialImport::Run(const std::function<void(int, int)>& progress
       if (row.Text("单位").isEmpty()) return stop(QStringLiteral("必需录入单位！"));
       if (!parsed) return stop(problems.first().Text());
       const QString store = row.Text("期初仓库");
+      if (!store.isEmpty() && StoreForbidden(store))
+        return stop(StoreForbiddenText(store) + QStringLiteral("（第") + QString::number(row.SheetRow) + QStringLiteral("行）"));
       if (!store.isEmpty() && StoreRefused(store, period))
         return stop(QStringLiteral("仓库“%1”已有单据或结账记录，不能导入期初库存！（第%2行）").arg(store).arg(row.SheetRow));
       try {

@@ -57,6 +57,9 @@ private:
   static QString DupKey(const QString& name, const QString& spec);
   void LoadExisting();
   bool StoreRefused(const QString& storeName, int period);
+  // An existing store that is not one of the operator's (a new one is made his).
+  bool StoreForbidden(const QString& storeName);
+  static QString StoreForbiddenText(const QString& storeName);  // 您无权操作：<name>
   int FindOrCreate(const QString& table, const QString& name, bool tree, QHash<QString, int>& pending);
   void ImportRow(const TRow& row, int period, const QDateTime& now, TImportResult& result);
 

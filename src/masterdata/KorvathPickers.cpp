@@ -33,8 +33,11 @@ TTreeSelector* ShowTreePopup(QWidget* owner, const QString& objectName, const QP
                              const QString& table, const QString& idField, const QString& nameField,
                              const std::function<void(int, const QString&)>& chosen) {
   for (TTreeSelector* old : owner->findChildren<TTreeSelector*>(objectName)) delete old;
+  // a store tree offers only the operator's own stores
+  std::function<bool(int)> visible;
+  if (table.compare(QLatin1String("MStore"), Qt::CaseInsensitive) == 0) visible = [](int id) { return StoreInSight(id); };
   auto* selector = new TTreeSelector(DM->DBType(), rootText, QStringLiteral("SortNum"), nameField, QStringLiteral("TopId"), idField, table,
-                                     owner, owner, DM->DBAgent());
+                                     owner, owner, DM->DBAgent(), visible);
   selector->setObjectName(objectName);
   // a popup window of its own: not clipped by the box, closed by Esc, a choice or a click elsewhere
   selector->setParent(owner, Qt::Popup);

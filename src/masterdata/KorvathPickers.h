@@ -27,7 +27,7 @@ bool TableFormsTree(const QString& table);
 // at `globalTopLeft` (directly below the box it serves). The owner holds at most one
 // such popup: an earlier one of the same object name is closed first. Esc closes it; a
 // choice closes it and calls `chosen` with the record's id and name (the root, id 0,
-// chooses nothing).
+// chooses nothing). A store tree (MStore) shows only the operator's stores.
 TTreeSelector* ShowTreePopup(QWidget* owner, const QString& objectName, const QPoint& globalTopLeft, const QString& rootText,
                              const QString& table, const QString& idField, const QString& nameField,
                              const std::function<void(int id, const QString& name)>& chosen);

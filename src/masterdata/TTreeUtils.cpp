@@ -128,11 +128,14 @@ void TTreeUtils::LoadNode(QTreeWidgetItem* node) {
   LoadNode(node, loaded);
 }
 
-void TTreeUtils::LoadNode(QTreeWidgetItem* node, QSet<int>& loaded) {
-  for (const TTreeRow& row : FTable.Children(NodeData(node).Index)) {
+void TTreeUtils::LoadNode(QTreeWidgetItem* node, QSet<int>& loaded) { LoadChildren(node, NodeData(node).Index, loaded); }
+
+void TTreeUtils::LoadChildren(QTreeWidgetItem* node, int parentId, QSet<int>& loaded) {
+  for (const TTreeRow& row : FTable.Children(parentId)) {
     if (loaded.contains(row.id)) continue;  // a loop in TopId is not followed
     loaded.insert(row.id);
-    LoadNode(AddNode(node, row.id, row.name), loaded);
+    if (FVisible && !FVisible(row.id)) LoadChildren(node, row.id, loaded);  // its rows move up to the node
+    else LoadNode(AddNode(node, row.id, row.name), loaded);
   }
 }
 
@@ -239,7 +242,8 @@ bool TTreeUtils::DeleteTree(QTreeWidgetItem* node) {
 
 TTreeSelector::TTreeSelector(TDBType dbType, const QString& rootText, const QString& fieldSortNum,
                              const QString& fieldName, const QString& fieldTopId, const QString& fieldId,
-                             const QString& tableName, QWidget* parentControl, QObject* owner, TDBAgent* agent)
+                             const QString& tableName, QWidget* parentControl, QObject* owner, TDBAgent* agent,
+                             std::function<bool(int)> visible)
     : QFrame(parentControl) {
   setObjectName(QStringLiteral("TreeSelector"));
   if (owner && owner != parentControl) connect(owner, &QObject::destroyed, this, &QObject::deleteLater);
@@ -254,6 +258,7 @@ TTreeSelector::TTreeSelector(TDBType dbType, const QString& rootText, const QStr
   layout->addWidget(tvSelector);
   FTreeUtils = new TTreeUtils(tvSelector, 7, 6, 5, rootText, fieldSortNum, fieldName, fieldTopId, fieldId, tableName,
                               agent, dbType);
+  FTreeUtils->FVisible = std::move(visible);
   FTreeUtils->LoadTree(1);
   // levels 0 and 1 open, deeper levels closed
   std::function<void(QTreeWidgetItem*, int)> shape = [&](QTreeWidgetItem* node, int level) {

@@ -68,6 +68,10 @@ public:
   void UpdateImages();
 
   TTreeTable& Table() { return FTable; }
+  // Which rows are shown (empty: all). A row left out takes no node; the rows below it
+  // hang under its nearest shown parent, so a store granted below one that is not
+  // still shows.
+  std::function<bool(int id)> FVisible;
   QTreeWidget* FTreeView;
   TDBType FDBType;
   QString FRootText;
@@ -79,6 +83,7 @@ private:
   QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, int id, const QString& caption, int position = -1);
   QTreeWidgetItem* FRoot = nullptr;
   void LoadNode(QTreeWidgetItem* node, QSet<int>& loaded);
+  void LoadChildren(QTreeWidgetItem* node, int parentId, QSet<int>& loaded);
   TTreeTable FTable;
 };
 
@@ -91,7 +96,7 @@ class TTreeSelector : public QFrame {
 public:
   TTreeSelector(TDBType dbType, const QString& rootText, const QString& fieldSortNum, const QString& fieldName,
                 const QString& fieldTopId, const QString& fieldId, const QString& tableName, QWidget* parentControl,
-                QObject* owner = nullptr, TDBAgent* agent = nullptr);
+                QObject* owner = nullptr, TDBAgent* agent = nullptr, std::function<bool(int id)> visible = {});
   ~TTreeSelector() override;
 
   TFuncCallBack FCallBack;

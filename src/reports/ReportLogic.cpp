@@ -4,6 +4,7 @@
 #include "BillKinds.h"
 #include "KorvathError.h"
 #include "KorvathApp.h"
+#include "KorvathLookup.h"
 #include "TDBAgent.h"
 #include "TPrintFormat.h"
 #include "TSqlDialect.h"
@@ -23,6 +24,7 @@ TReportDesc Report(const char* formClass, const char* caption, const char* selec
   d.DefaultFilter = QString::fromUtf8(defaultFilter);
   d.Dated = dated;
   d.OrderStr = QString::fromUtf8(order);
+  d.StoreColumn = QStringLiteral("StoreId");  // every view of these reports has the store
   d.TreeRoots = roots;
   return d;
 }
@@ -123,6 +125,8 @@ QString ComposeReportWhere(const TReportDesc& desc, const QString& userFilter, c
   if (!filter.trimmed().isEmpty()) parts << filter;
   // the range is half-open: the last day counts whatever the time of the bill
   if (desc.Dated && from.isValid() && to.isValid()) parts << QStringLiteral(" ") + dialect.DateRange(QStringLiteral("BillDate"), from, to);
+  // no row of a store the operator may not use
+  if (!desc.StoreColumn.isEmpty()) parts << QStringLiteral(" ") + OperatorStoreCondition(desc.StoreColumn);
   return parts.join(QStringLiteral(" And "));
 }
 

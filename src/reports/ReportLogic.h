@@ -52,6 +52,9 @@ struct TReportDesc {
   QString TotalDirection;
   // The column the status bar's 合计金额 adds up.
   QString MoneyTotalField = QStringLiteral("MoneySubtotal");
+  // Column of the rows' store: only rows of the operator's stores are shown (empty: the
+  // rows have no store).
+  QString StoreColumn;
 };
 
 // The stock reports, one row each.
@@ -62,7 +65,8 @@ const QList<TReportDesc>& BillListDescs();
 const TReportDesc* FindReportDesc(const QString& formClass);
 
 // The condition of one load: the fixed condition, the user filter (or the default filter
-// when it is empty) and the date range, each present part joined by " And ".
+// when it is empty), the date range and the operator's stores (StoreColumn), each present
+// part joined by " And ".
 QString ComposeReportWhere(const TReportDesc& desc, const QString& userFilter, const TSqlDialect& dialect, const QDate& from,
                            const QDate& to);
 // The whole statement (BuildSQL of select, condition and order).

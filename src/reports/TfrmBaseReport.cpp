@@ -3,6 +3,7 @@
 #include "GridColumns.h"
 #include "KorvathError.h"
 #include "KorvathApp.h"
+#include "KorvathLookup.h"
 #include "QXWidgets.h"
 #include "TDBAgent.h"
 #include "TDM.h"
@@ -313,6 +314,8 @@ TfrmBaseKVReport::~TfrmBaseKVReport() = default;
 TTreeUtils* TfrmBaseKVReport::LoadTreeRoot(const QString& caption, const QString& table, const QString& idField, const QString& nameField) {
   auto tree = std::make_unique<TTreeUtils>(tvBase, 7, 6, 5, caption, QStringLiteral("SortNum"), nameField, QStringLiteral("TopId"), idField, table,
                                            CurrentAgent());
+  // the store trees hold only the operator's stores
+  if (table == QLatin1String("MStore")) tree->FVisible = [](int id) { return StoreInSight(id); };
   tree->LoadTree(0);
   FTVEditor = tree.get();
   FTrees.push_back(std::move(tree));

@@ -37,9 +37,22 @@ const QList<TRightsForm>& RightsForms() {
       << TRightsForm{QStringLiteral("TfrmRightsManager"), QStringLiteral("权限管理")}
       << TRightsForm{QStringLiteral("TfrmParameter"), QStringLiteral("参数设置")}
       << TRightsForm{QStringLiteral("TfrmImportData"), QStringLiteral("导入数据")};
+    // the commands on the whole database, held by the administrators
+    for (const TRightsForm& command : SystemCommandRights()) f << command;
     return f;
   }();
   return forms;
+}
+
+const QList<TRightsForm>& SystemCommandRights() {
+  static const QList<TRightsForm> rights{
+      {QStringLiteral("TfrmLaunchConfig"), QStringLiteral("数据库配置")},
+      {QStringLiteral("InitializeDatabase"), QStringLiteral("初始化")},
+      {QStringLiteral("SyncStock"), QStringLiteral("同步库存")},
+      {QStringLiteral("BackupDatabase"), QStringLiteral("备份")},
+      {QStringLiteral("RestoreDatabase"), QStringLiteral("恢复")},
+  };
+  return rights;
 }
 
 QString AdminRoleName() { return QStringLiteral("系统管理员"); }

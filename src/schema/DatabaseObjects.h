@@ -17,6 +17,11 @@ struct TRightsForm {
   QString formName;  // name shown to the administrator
 };
 const QList<TRightsForm>& RightsForms();
+// The rights of the main window's commands on the whole database (数据库配置, 初始化,
+// 同步库存, 备份, 恢复), rows of PV_Form like every window's; the commands have no
+// window, so their codes name the command. Part of RightsForms(); the schema upgrade
+// adds them to earlier databases for the administrators (AddAdministratorFormRight).
+const QList<TRightsForm>& SystemCommandRights();
 // The role that holds every privilege and is granted to Admin.
 QString AdminRoleName();  // "系统管理员"
 

@@ -4,6 +4,7 @@
 #include "Entities.h"
 #include "KorvathError.h"
 #include "Movements.h"
+#include "TPasswordHash.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -105,6 +106,39 @@ bool TAgentSchemaTarget::RecordExist(const QString& sql) {
 void TAgentSchemaTarget::Exec(const QString& sql) { FAgent.ExecSQL(sql, true, false); }
 void TAgentSchemaTarget::ExecOptional(const QString& sql) { FAgent.ExecSQL(sql, false, false); }
 
+// ---- rights and passwords
+
+bool AddAdministratorFormRight(TSchemaTarget& db, const QString& formCode, const QString& formName) {
+  const QString code = QuotedStr(formCode);
+  const QString open = QuotedStr(QStringLiteral("打开"));
+  if (db.RecordExist(QStringLiteral("select FormId from PV_Form where FormCode=") + code)) return false;
+  db.Exec(QStringLiteral("insert into PV_Form(FormCode, FormName) values(%1, %2)").arg(code, QuotedStr(formName)));
+  db.Exec(QStringLiteral("insert into PV_Privilege(FormId, PrivilegeName) select FormId, %1 from PV_Form where FormCode=%2").arg(open, code));
+  db.Exec(QStringLiteral("insert into PV_RolePrivilege(RoleId, PrivilegeId) "
+                         "select distinct rp.RoleId, np.PrivilegeId from PV_RolePrivilege rp, PV_Privilege p, PV_Form f, PV_Privilege np, PV_Form nf "
+                         "where rp.PrivilegeId=p.PrivilegeId and p.FormId=f.FormId and p.PrivilegeName=%1 "
+                         "and f.FormCode in ('TfrmUserManager', 'TfrmRightsManager') "
+                         "and np.FormId=nf.FormId and np.PrivilegeName=%1 and nf.FormCode=%2")
+              .arg(open, code));
+  return true;
+}
+
+void HashPlainPasswords(TDBAgent& agent) {
+  QList<QPair<int, QString>> plain;
+  for (const QSqlRecord& r : agent.ReadRows(QStringLiteral("select OperatorId, Password from PV_Operator"))) {
+    const QString stored = TDBAgent::VarToStr(r.value(1));
+    if (!stored.isEmpty() && !IsOperatorPasswordHash(stored)) plain.append({r.value(0).toInt(), stored});
+  }
+  if (plain.isEmpty()) return;
+  QList<QPair<int, QString>> hashed;
+  for (const auto& [id, password] : plain) hashed.append({id, HashOperatorPassword(password)});
+  std::optional<TTransaction> tx;
+  if (!agent.FInTransaction) tx.emplace(agent);
+  for (const auto& [id, hash] : hashed)
+    agent.ExecSQL(QStringLiteral("update PV_Operator set Password=%1 where OperatorId=%2").arg(QuotedStr(hash), SqlNum(id)), true, false);
+  if (tx) tx->Commit();
+}
+
 // ---- the steps
 
 void UpgradeSchema(TSchemaTarget& db) {
@@ -160,6 +194,8 @@ void UpgradeSchema(TSchemaTarget& db) {
       db.Exec(CreateIndexSQL(ix, kind));
   }
 
+  for (const TRightsForm& right : SystemCommandRights()) AddAdministratorFormRight(db, right.formCode, right.formName);
+
   if (kind != QXDBT_ACCESS) {
     const QStringList views = db.Views();
     for (const QString& v : ViewNames())
@@ -181,5 +217,6 @@ void UpgradeSchema(TDBAgent& agent) {
   std::optional<TTransaction> tx;
   if (agent.DBType() == QXDBT_SQLITE && !agent.FInTransaction) tx.emplace(agent);
   UpgradeSchema(target);
+  HashPlainPasswords(agent);
   if (tx) tx->Commit();
 }

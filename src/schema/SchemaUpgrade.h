@@ -1,7 +1,8 @@
 #pragma once
 // Brings a database made by an earlier version to the current catalogue: movement types,
 // missing columns and tables, the renamed month-end form, the cost columns, the stock
-// count rows, the indexes and missing views. Safe to run on every connection: on a
+// count rows, the indexes and missing views, the rights of the commands on the whole
+// database, and operator passwords kept in the clear (hashed). Safe to run on every connection: on a
 // current database it changes nothing but the two movement-type rows. A database that
 // holds none of the catalogue's tables is filled like a new one.
 #include "TDBAgent.h"
@@ -41,6 +42,17 @@ public:
 private:
   TDBAgent& FAgent;
 };
+
+// Adds a form right to a database that lacks it: the PV_Form row (code, name) with its
+// privilege "打开", granted to every role that holds "打开" on TfrmUserManager or
+// TfrmRightsManager, so that today's administrators keep what they could do and nobody
+// else gets it. Nothing is written when the form is there already (a right taken away
+// later is not given back). True when it was added.
+bool AddAdministratorFormRight(TSchemaTarget& db, const QString& formCode, const QString& formName);
+
+// Turns every operator password kept in the clear into its hash (TPasswordHash.h), in
+// one transaction (the caller's when one is open). Empty passwords stay empty.
+void HashPlainPasswords(TDBAgent& agent);
 
 // The upgrade steps on a target (statements through Exec).
 void UpgradeSchema(TSchemaTarget& target);

@@ -3,7 +3,11 @@
 #include "KorvathApp.h"
 #include "TDM.h"
 #include "TIniFile.h"
+#include "TMessages.h"
+#include "TPasswordHash.h"
 #include "TSqlDialect.h"
+
+#include <QDateTime>
 
 namespace {
 TDBAgent* Agent() { return DM && DM->Connected() ? DM->DBAgent() : nullptr; }
@@ -40,7 +44,73 @@ TOperatorRow ReadOperator(const QString& userName) {
 
 int CheckUser(const QString& userName, const QString& password) {
   const TOperatorRow row = ReadOperator(userName);
-  return row.found && row.password == password ? 1 : 0;
+  return row.found && VerifyOperatorPassword(row.password, password) ? 1 : 0;
+}
+
+bool CheckOperatorPassword(int operatorId, const QString& password) {
+  TDBAgent* agent = Agent();
+  if (!agent || operatorId <= 0) return false;
+  const QList<QSqlRecord> rows =
+      agent->ReadRows(QStringLiteral("select Password from PV_Operator where OperatorId=") + SqlNum(operatorId));
+  return !rows.isEmpty() && VerifyOperatorPassword(TDBAgent::VarToStr(rows.first().value(0)), password);
+}
+
+bool ConfirmSessionPassword() {
+  QString entry;
+  if (!Msg().AskPassword(QStringLiteral("请输入用户“") + (App ? App->FOperator : QString()) + QStringLiteral("”的密码："), &entry))
+    return false;
+  if (App && CheckOperatorPassword(App->FOprID, entry)) return true;
+  Msg().Warning(QStringLiteral("密码不正确！"));
+  return false;
+}
+
+namespace {
+const QString kFailures = QStringLiteral("LoginFailures");
+
+// Names are keys of the ini file by the hex of their UTF-8 bytes, so that no name can
+// break a line or a section.
+QString FailureKey(const QString& userName) { return QString::fromLatin1(userName.toUtf8().toHex()); }
+
+struct TFailures {
+  int count = 0;
+  QDateTime waitUntil;
+};
+
+TFailures ReadFailures(const QString& userName) {
+  TFailures f;
+  const QStringList parts = IniReadString(AppIniFile(), kFailures, FailureKey(userName)).split(QLatin1Char(';'));
+  f.count = qMax(0, parts.value(0).toInt());
+  f.waitUntil = QDateTime::fromString(parts.value(1), Qt::ISODate);
+  return f;
+}
+
+void WriteFailures(const QString& userName, const TFailures& f) {
+  const QString value = f.count <= 0 ? QString() : QString::number(f.count) + QLatin1Char(';') + f.waitUntil.toString(Qt::ISODate);
+  IniWriteString(AppIniFile(), kFailures, FailureKey(userName), value);
+}
+}  // namespace
+
+int LoginWaitSeconds(const QString& userName) {
+  const TFailures f = ReadFailures(userName);
+  if (f.count < kLoginFailuresBeforeWait || !f.waitUntil.isValid()) return 0;
+  const qint64 left = Msg().Now().secsTo(f.waitUntil);
+  // a clock set back does not lengthen the wait beyond its span
+  return left <= 0 ? 0 : int(qMin<qint64>(left, kLoginWaitSeconds));
+}
+
+QString LoginWaitMessage(int seconds) {
+  return QStringLiteral("该用户连续五次输入的密码不正确，请在") + QString::number(seconds) + QStringLiteral("秒后再试！");
+}
+
+void NoteLoginFailure(const QString& userName) {
+  TFailures f = ReadFailures(userName);
+  ++f.count;
+  if (f.count >= kLoginFailuresBeforeWait) f.waitUntil = Msg().Now().addSecs(kLoginWaitSeconds);
+  WriteFailures(userName, f);
+}
+
+void ClearLoginFailures(const QString& userName) {
+  if (ReadFailures(userName).count > 0) WriteFailures(userName, {});
 }
 
 int OperatorIdOf(const QString& userName) { return ReadOperator(userName).id; }

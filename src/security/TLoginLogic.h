@@ -5,10 +5,30 @@
 #include <QString>
 #include <QStringList>
 
-// 1 when an operator of that name exists and his stored password equals the entry
-// exactly (an empty or NULL stored password matches an empty entry); else 0. No
-// connection accepts nobody.
+// 1 when an operator of that name exists and the entry is his password (the stored
+// hash verifies it; an empty or NULL stored password matches an empty entry); else 0.
+// No connection accepts nobody.
 int CheckUser(const QString& userName, const QString& password);
+// Whether the entry is the password of the operator with that id (no operator: false).
+bool CheckOperatorPassword(int operatorId, const QString& password);
+// Asks the logged-in operator for his password before a command that replaces or
+// empties the books. False when he cancels or types a wrong one ("密码不正确！").
+bool ConfirmSessionPassword();
+
+// Guessing is slow: after five wrong passwords in a row for one name, the login refuses
+// that name for 30 seconds. The count survives a restart of the program (it is kept in
+// the program's ini file, section "LoginFailures").
+constexpr int kLoginFailuresBeforeWait = 5;
+constexpr int kLoginWaitSeconds = 30;
+// Seconds the name must still wait (0: it may try now).
+int LoginWaitSeconds(const QString& userName);
+// "该用户连续五次输入的密码不正确，请在<n>秒后再试！"
+QString LoginWaitMessage(int seconds);
+// A wrong password for the name; the fifth one in a row (and every one after it) starts
+// the wait.
+void NoteLoginFailure(const QString& userName);
+// A right password: the count of the name starts again.
+void ClearLoginFailures(const QString& userName);
 
 // OperatorId of an operator (0 when there is none).
 int OperatorIdOf(const QString& userName);

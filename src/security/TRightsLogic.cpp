@@ -2,6 +2,8 @@
 
 #include "KorvathApp.h"
 #include "KorvathError.h"
+#include "TMessages.h"
+#include "TPasswordHash.h"
 #include "TSqlDialect.h"
 
 #include <QSet>
@@ -11,6 +13,7 @@ QString MsgDuplicateOperatorName() { return QStringLiteral("用户名已存在�
 QString MsgPasswordMismatch() { return QStringLiteral("两次输入的密码不一致！"); }
 QString MsgEmptyRoleName() { return QStringLiteral("角色名不能为空！"); }
 QString MsgDuplicateRoleName() { return QStringLiteral("角色名已存在！"); }
+QString MsgOwnRightsLoss() { return QStringLiteral("这样您自己将失去“用户管理”或“权限管理”的权限，确定要继续吗？"); }
 QString MsgLastAdministrator() {
   return QStringLiteral("至少要保留一个能打开“用户管理”和“权限管理”的用户：不能删除最后一个管理员，也不能收回他的这些权限！");
 }
@@ -43,13 +46,51 @@ bool NameTaken(TDBAgent& agent, const QString& table, const QString& idField, co
   return false;
 }
 
+// Raised inside a write that would take the logged-in operator's own 用户管理 or
+// 权限管理 away before he agreed to it; the transaction rolls back.
+struct EOwnRightsLoss {};
+
+QString HoldsOpen(const QString& formCode);
+
+// Which of the two administrator forms the operator can open (bit 1 用户管理, bit 2 权限管理).
+int AdministratorForms(TDBAgent& agent, int operatorId) {
+  int held = 0;
+  int bit = 1;
+  for (const char* form : {"TfrmUserManager", "TfrmRightsManager"}) {
+    if (agent.GetFieldInt(QStringLiteral("select count(*) from PV_Operator o where o.OperatorId=") + SqlNum(operatorId) +
+                              QStringLiteral(" and ") + HoldsOpen(QLatin1String(form)),
+                          0) > 0)
+      held |= bit;
+    bit <<= 1;
+  }
+  return held;
+}
+
 // A write that may touch who is an administrator: run inside the open transaction,
-// refused when it takes the last one away.
+// refused when it takes the last one away; when it takes one of those rights from the
+// logged-in operator himself it raises EOwnRightsLoss unless he has agreed already.
 template <class F>
-void KeepingAdministrator(TDBAgent& agent, F&& write) {
+void KeepingAdministrator(TDBAgent& agent, F&& write, bool ownLossAgreed = false) {
+  const int self = App ? App->FOprID : 0;
   const int before = AdministratorCount(agent);
+  const int ownBefore = self > 0 ? AdministratorForms(agent, self) : 0;
   write();
   if (before > 0 && AdministratorCount(agent) == 0) throw EKorvathError(MsgLastAdministrator());
+  if (!ownLossAgreed && self > 0 && (ownBefore & ~AdministratorForms(agent, self)) != 0) throw EOwnRightsLoss();
+}
+
+// Runs a write (taking whether the loss of one's own rights is agreed); when it would
+// take the operator's own 用户管理 or 权限管理, asks first and runs it again on Yes.
+template <class F>
+bool AskingBeforeOwnLoss(F&& write) {
+  try {
+    write(false);
+    return true;
+  } catch (const EOwnRightsLoss&) {
+    if (!AskYes(MsgOwnRightsLoss())) return false;
+  }
+  write(true);
+  return true;
 }
 
 QString HoldsOpen(const QString& formCode) {
@@ -71,10 +112,12 @@ int AdministratorCount(TDBAgent& agent) {
 
 // ---- operators
 
+QString PasswordMask() { return QStringLiteral("******"); }
+
 QList<TOperatorRow> ReadOperators(TDBAgent& agent) {
   QList<TOperatorRow> list;
-  for (const QSqlRecord& r : agent.ReadRows(QStringLiteral("select OperatorId, OperatorName, Password from PV_Operator order by OperatorId")))
-    list.append({r.value(0).toInt(), TDBAgent::VarToStr(r.value(1)), TDBAgent::VarToStr(r.value(2))});
+  for (const QSqlRecord& r : agent.ReadRows(QStringLiteral("select OperatorId, OperatorName from PV_Operator order by OperatorId")))
+    list.append({r.value(0).toInt(), TDBAgent::VarToStr(r.value(1))});
   return list;
 }
 
@@ -83,31 +126,41 @@ int SaveOperator(TDBAgent& agent, int id, const QString& name, const QString& pa
   const QString p = password.trimmed();
   if (n.isEmpty()) throw EKorvathError(MsgEmptyOperatorName());
   if (p != confirmation.trimmed()) throw EKorvathError(MsgPasswordMismatch());
+  // an existing operator keeps his password unless a new one is typed
+  const bool setPassword = id <= 0 || !p.isEmpty();
+  // the slow hash is made before the transaction
+  const QString stored = setPassword ? HashOperatorPassword(p) : QString();
   TTransaction tr(agent);
   if (NameTaken(agent, QStringLiteral("PV_Operator"), QStringLiteral("OperatorId"), QStringLiteral("OperatorName"), id, n))
     throw EKorvathError(MsgDuplicateOperatorName());
   if (id <= 0) {
-    agent.ExecSQL(QStringLiteral("insert into PV_Operator (OperatorName, Password) values (%1, %2)").arg(QuotedStr(n), QuotedStr(p)));
+    agent.ExecSQL(QStringLiteral("insert into PV_Operator (OperatorName, Password) values (%1, %2)").arg(QuotedStr(n), QuotedStr(stored)));
     id = agent.GetIdentity();
   } else {
     if (!Exists(agent, QStringLiteral("PV_Operator"), QStringLiteral("OperatorId"), id)) throw EKorvathError(OperatorGone());
-    agent.ExecSQL(QStringLiteral("update PV_Operator set OperatorName=%1, Password=%2 where OperatorId=%3")
-                      .arg(QuotedStr(n), QuotedStr(p), SqlNum(id)));
+    if (setPassword)
+      agent.ExecSQL(QStringLiteral("update PV_Operator set OperatorName=%1, Password=%2 where OperatorId=%3")
+                        .arg(QuotedStr(n), QuotedStr(stored), SqlNum(id)));
+    else
+      agent.ExecSQL(QStringLiteral("update PV_Operator set OperatorName=%1 where OperatorId=%2").arg(QuotedStr(n), SqlNum(id)));
   }
   tr.Commit();
   if (App && App->FOprID == id) {
     App->FOperator = n;
-    App->FPassword = p;
+    if (setPassword) App->FPassword = p;
   }
   return id;
 }
 
 void DeleteOperator(TDBAgent& agent, int id) {
   TTransaction tr(agent);
-  KeepingAdministrator(agent, [&] {
-    for (const char* table : {"PV_RoleOperator", "PV_StoreOperator", "PV_Operator"})
-      agent.ExecSQL(QStringLiteral("delete from %1 where OperatorId=%2").arg(QLatin1String(table), SqlNum(id)));
-  });
+  KeepingAdministrator(
+      agent,
+      [&] {
+        for (const char* table : {"PV_RoleOperator", "PV_StoreOperator", "PV_Operator"})
+          agent.ExecSQL(QStringLiteral("delete from %1 where OperatorId=%2").arg(QLatin1String(table), SqlNum(id)));
+      },
+      true);  // deleting an operator takes no right from another one
   tr.Commit();
 }
 
@@ -132,13 +185,18 @@ int SaveRole(TDBAgent& agent, int id, const QString& name) {
   return id;
 }
 
-void DeleteRole(TDBAgent& agent, int id) {
-  TTransaction tr(agent);
-  KeepingAdministrator(agent, [&] {
-    for (const char* table : {"PV_RoleOperator", "PV_RolePrivilege", "PV_Role"})
-      agent.ExecSQL(QStringLiteral("delete from %1 where RoleId=%2").arg(QLatin1String(table), SqlNum(id)));
+bool DeleteRole(TDBAgent& agent, int id) {
+  return AskingBeforeOwnLoss([&](bool agreed) {
+    TTransaction tr(agent);
+    KeepingAdministrator(
+        agent,
+        [&] {
+          for (const char* table : {"PV_RoleOperator", "PV_RolePrivilege", "PV_Role"})
+            agent.ExecSQL(QStringLiteral("delete from %1 where RoleId=%2").arg(QLatin1String(table), SqlNum(id)));
+        },
+        agreed);
+    tr.Commit();
   });
-  tr.Commit();
 }
 
 TIdNameList ReadForms(TDBAgent& agent) { return IdNames(agent, QStringLiteral("select FormId, FormName from PV_Form order by FormId")); }
@@ -160,17 +218,22 @@ bool RoleHoldsPrivilege(TDBAgent& agent, int roleId, int privilegeId) {
               .isEmpty();
 }
 
-void SetRolePrivilege(TDBAgent& agent, int roleId, int privilegeId, bool held) {
-  TTransaction tr(agent);
-  if (!Exists(agent, QStringLiteral("PV_Role"), QStringLiteral("RoleId"), roleId)) throw EKorvathError(RoleGone());
-  if (RoleHoldsPrivilege(agent, roleId, privilegeId) == held) return;  // nothing to write
-  KeepingAdministrator(agent, [&] {
-    if (held)
-      agent.ExecSQL(QStringLiteral("insert into PV_RolePrivilege (RoleId, PrivilegeId) values (%1, %2)").arg(SqlNum(roleId), SqlNum(privilegeId)));
-    else
-      agent.ExecSQL(QStringLiteral("delete from PV_RolePrivilege where RoleId=%1 and PrivilegeId=%2").arg(SqlNum(roleId), SqlNum(privilegeId)));
+bool SetRolePrivilege(TDBAgent& agent, int roleId, int privilegeId, bool held) {
+  return AskingBeforeOwnLoss([&](bool agreed) {
+    TTransaction tr(agent);
+    if (!Exists(agent, QStringLiteral("PV_Role"), QStringLiteral("RoleId"), roleId)) throw EKorvathError(RoleGone());
+    if (RoleHoldsPrivilege(agent, roleId, privilegeId) == held) return;  // nothing to write
+    KeepingAdministrator(
+        agent,
+        [&] {
+          if (held)
+            agent.ExecSQL(QStringLiteral("insert into PV_RolePrivilege (RoleId, PrivilegeId) values (%1, %2)").arg(SqlNum(roleId), SqlNum(privilegeId)));
+          else
+            agent.ExecSQL(QStringLiteral("delete from PV_RolePrivilege where RoleId=%1 and PrivilegeId=%2").arg(SqlNum(roleId), SqlNum(privilegeId)));
+        },
+        agreed);
+    tr.Commit();
   });
-  tr.Commit();
 }
 
 // ---- rights of an operator
@@ -185,7 +248,7 @@ QList<int> StoresOfOperator(TDBAgent& agent, int operatorId) {
   return Ids(agent, QStringLiteral("select StoreId from PV_StoreOperator where OperatorId=%1").arg(SqlNum(operatorId)));
 }
 
-void AssignRights(TDBAgent& agent, int operatorId, const QList<int>& roleIds, const QList<int>& storeIds) {
+bool AssignRights(TDBAgent& agent, int operatorId, const QList<int>& roleIds, const QList<int>& storeIds) {
   // each id once, in the order given
   auto unique = [](const QList<int>& ids) {
     QList<int> out;
@@ -195,27 +258,34 @@ void AssignRights(TDBAgent& agent, int operatorId, const QList<int>& roleIds, co
   };
   const QList<int> roles = unique(roleIds);
   const QList<int> stores = unique(storeIds);
-  TTransaction tr(agent);
-  if (!Exists(agent, QStringLiteral("PV_Operator"), QStringLiteral("OperatorId"), operatorId)) throw EKorvathError(OperatorGone());
-  const QList<int> existingRoles = Ids(agent, QStringLiteral("select RoleId from PV_Role"));
-  const QList<int> existingStores = Ids(agent, QStringLiteral("select StoreId from MStore"));
-  for (int id : roles)
-    if (!existingRoles.contains(id)) throw EKorvathError(QStringLiteral("所选角色已不存在，请重新打开窗口！"));
-  for (int id : stores)
-    if (!existingStores.contains(id)) throw EKorvathError(QStringLiteral("所选仓库已不存在，请重新打开窗口！"));
-  KeepingAdministrator(agent, [&] {
-    agent.ExecSQL(QStringLiteral("delete from PV_RoleOperator where OperatorId=%1").arg(SqlNum(operatorId)));
-    agent.ExecSQL(QStringLiteral("delete from PV_StoreOperator where OperatorId=%1").arg(SqlNum(operatorId)));
+  const bool written = AskingBeforeOwnLoss([&](bool agreed) {
+    TTransaction tr(agent);
+    if (!Exists(agent, QStringLiteral("PV_Operator"), QStringLiteral("OperatorId"), operatorId)) throw EKorvathError(OperatorGone());
+    const QList<int> existingRoles = Ids(agent, QStringLiteral("select RoleId from PV_Role"));
+    const QList<int> existingStores = Ids(agent, QStringLiteral("select StoreId from MStore"));
     for (int id : roles)
-      agent.ExecSQL(QStringLiteral("insert into PV_RoleOperator (RoleId, OperatorId) values (%1, %2)").arg(SqlNum(id), SqlNum(operatorId)));
+      if (!existingRoles.contains(id)) throw EKorvathError(QStringLiteral("所选角色已不存在，请重新打开窗口！"));
     for (int id : stores)
-      agent.ExecSQL(QStringLiteral("insert into PV_StoreOperator (StoreId, OperatorId) values (%1, %2)").arg(SqlNum(id), SqlNum(operatorId)));
+      if (!existingStores.contains(id)) throw EKorvathError(QStringLiteral("所选仓库已不存在，请重新打开窗口！"));
+    KeepingAdministrator(
+        agent,
+        [&] {
+          agent.ExecSQL(QStringLiteral("delete from PV_RoleOperator where OperatorId=%1").arg(SqlNum(operatorId)));
+          agent.ExecSQL(QStringLiteral("delete from PV_StoreOperator where OperatorId=%1").arg(SqlNum(operatorId)));
+          for (int id : roles)
+            agent.ExecSQL(QStringLiteral("insert into PV_RoleOperator (RoleId, OperatorId) values (%1, %2)").arg(SqlNum(id), SqlNum(operatorId)));
+          for (int id : stores)
+            agent.ExecSQL(QStringLiteral("insert into PV_StoreOperator (StoreId, OperatorId) values (%1, %2)").arg(SqlNum(id), SqlNum(operatorId)));
+        },
+        agreed);
+    tr.Commit();
   });
-  tr.Commit();
+  if (!written) return false;  // not agreed: nothing changed
   // one's own stores apply at once, without logging in again
   if (App && App->FOprID == operatorId) {
     QStringList own;
     agent.LoadStrings(QStringLiteral("select StoreId from PV_StoreOperator where OperatorId=") + SqlNum(operatorId), own);
     App->FAuthorizedStores = own;
   }
+  return true;
 }

@@ -4,7 +4,8 @@
 // write raises EKorvathError with the message to show and leaves the database as it was.
 //
 // The administrator: an operator who holds "打开" on both TfrmUserManager and
-// TfrmRightsManager. No write may take the last of them away (delete him, strip his
+// TfrmRightsManager. A write that takes either of them from the logged-in operator
+// himself asks MsgOwnRightsLoss() first; No writes nothing. No write may take the last of them away (delete him, strip his
 // roles, delete or weaken a role he depends on), or nobody could hand out rights again.
 #include "TDBAgent.h"
 
@@ -14,7 +15,6 @@
 struct TOperatorRow {
   int id = 0;
   QString name;
-  QString password;
 };
 
 // The messages the rules raise.
@@ -24,14 +24,20 @@ QString MsgPasswordMismatch();      // 两次输入的密码不一致！
 QString MsgEmptyRoleName();         // 角色名不能为空！
 QString MsgDuplicateRoleName();     // 角色名已存在！
 QString MsgLastAdministrator();     // the last administrator must stay
+QString MsgOwnRightsLoss();         // the question before one's own 用户管理/权限管理 go
 
 // ---- operators
 
-// Every operator, in OperatorId order.
+// The text the user manager shows in place of every password.
+QString PasswordMask();  // "******"
+
+// Every operator, in OperatorId order (the passwords are not read).
 QList<TOperatorRow> ReadOperators(TDBAgent& agent);
 // Saves a new (id 0) or existing operator with the trimmed name and password; the
-// trimmed confirmation must equal the trimmed password. Names are unique without regard
-// to case. Returns the operator's id. The session follows a change of its own operator.
+// trimmed confirmation must equal the trimmed password. The password is stored as a
+// hash (TPasswordHash.h); an existing operator saved with both boxes empty keeps his
+// password. Names are unique without regard to case. Returns the operator's id. The
+// session follows a change of its own operator.
 int SaveOperator(TDBAgent& agent, int id, const QString& name, const QString& password, const QString& confirmation);
 // Deletes the operator with his roles and stores.
 void DeleteOperator(TDBAgent& agent, int id);
@@ -44,7 +50,8 @@ TIdNameList ReadRoles(TDBAgent& agent);
 // without regard to case. Returns the role's id.
 int SaveRole(TDBAgent& agent, int id, const QString& name);
 // Deletes the role with its operator and privilege links.
-void DeleteRole(TDBAgent& agent, int id);
+// False when it would take the operator's own 用户管理/权限管理 and he answered No.
+bool DeleteRole(TDBAgent& agent, int id);
 
 // The forms that can be granted (FormId, FormName) and the privileges of one form.
 TIdNameList ReadForms(TDBAgent& agent);
@@ -53,7 +60,8 @@ TIdNameList ReadPrivileges(TDBAgent& agent, int formId);
 bool RoleHoldsForm(TDBAgent& agent, int roleId, int formId);
 bool RoleHoldsPrivilege(TDBAgent& agent, int roleId, int privilegeId);
 // Gives or takes one privilege (nothing is written when it is already so).
-void SetRolePrivilege(TDBAgent& agent, int roleId, int privilegeId, bool held);
+// False when not agreed (see DeleteRole): nothing written.
+bool SetRolePrivilege(TDBAgent& agent, int roleId, int privilegeId, bool held);
 
 // ---- rights of an operator
 
@@ -63,7 +71,8 @@ QList<int> RolesOfOperator(TDBAgent& agent, int operatorId);
 QList<int> StoresOfOperator(TDBAgent& agent, int operatorId);
 // Replaces the operator's roles and stores by the given ids. When he is the logged-in
 // operator, the session's stores follow at once.
-void AssignRights(TDBAgent& agent, int operatorId, const QList<int>& roleIds, const QList<int>& storeIds);
+// False when not agreed (see DeleteRole): nothing written.
+bool AssignRights(TDBAgent& agent, int operatorId, const QList<int>& roleIds, const QList<int>& storeIds);
 
 // Number of operators who can open both the user manager and the rights manager.
 int AdministratorCount(TDBAgent& agent);

@@ -66,8 +66,19 @@ void TfrmLogin::btnOKClick() {
     CBXUsrNM->setFocus();
     return;
   }
+  // a name that guessed wrong five times waits; the refusal checks no password
+  if (const int wait = LoginWaitSeconds(name); wait > 0) {
+    Msg().Warning(LoginWaitMessage(wait));
+    edtPassword->setFocus();
+    return;
+  }
   const QString password = edtPassword->text();
   if (CheckUser(name, password) != 1) {
+    try {
+      NoteLoginFailure(name);
+    } catch (...) {
+      ShowCurrentException();
+    }
     Msg().Warning(QStringLiteral("用户名或密码不正确！"));
     edtPassword->setFocus();
     ++FTryTimes;
@@ -76,6 +87,7 @@ void TfrmLogin::btnOKClick() {
   StartSession(name, password);
   FLogined = true;
   try {
+    ClearLoginFailures(name);
     RememberUserName(name);
   } catch (...) {
     ShowCurrentException();  // the login stands; only the remembered name is lost
@@ -84,6 +96,24 @@ void TfrmLogin::btnOKClick() {
 }
 
 void TfrmLogin::btnConfigClick() {
+  // Without a connection anyone may mend the setting. With the books open, the window
+  // that can point the program elsewhere, create a database or move the books to a
+  // server is for an operator who holds its right: his name and password come first.
+  if (Connected()) {
+    const QString name = CBXUsrNM->currentText();
+    if (const int wait = LoginWaitSeconds(name); wait > 0) {
+      Msg().Warning(LoginWaitMessage(wait));
+      return;
+    }
+    if (name.trimmed().isEmpty() || CheckUser(name, edtPassword->text()) != 1) {
+      if (!name.trimmed().isEmpty()) NoteLoginFailure(name);
+      Msg().Warning(QStringLiteral("请先录入有“数据库配置”权限的用户名和密码！"));
+      edtPassword->setFocus();
+      return;
+    }
+    if (!CheckRight(DM->DBAgent()->GetFormGrant(QStringLiteral("TfrmLaunchConfig"), OperatorIdOf(name)), QStringLiteral("打开"), true))
+      return;
+  }
   TfrmLaunchConfig* form = nullptr;
   ShowForm(form, false, false, true);
 }

@@ -113,6 +113,9 @@ void TfrmRightsManager::btnSetClick() {
   TDBAgent* agent = ConnectedAgent();
   const int op = CurrentOperatorId();
   if (!agent || op <= 0) return;
-  AssignRights(*agent, op, Ticked(clbRole), Ticked(clbStore));
+  if (!AssignRights(*agent, op, Ticked(clbRole), Ticked(clbStore))) {
+    RefreshOperator();  // the ticks show what he still holds
+    return;
+  }
   Msg().Info(QStringLiteral("已分配角色和仓库！"));
 }

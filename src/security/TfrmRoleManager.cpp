@@ -165,7 +165,10 @@ void TfrmRoleManager::clbPrivilegeClickCheck(QListWidgetItem* item) {
   const int privilege = item->data(Qt::UserRole).toInt();
   try {
     if (role <= 0) throw EKorvathError(QStringLiteral("请先保存角色！"));
-    SetRolePrivilege(agent, role, privilege, item->checkState() == Qt::Checked);
+    if (!SetRolePrivilege(agent, role, privilege, item->checkState() == Qt::Checked)) {
+      TFlagGuard loading(FLoading);
+      item->setCheckState(RoleHoldsPrivilege(agent, role, privilege) ? Qt::Checked : Qt::Unchecked);
+    }
   } catch (...) {
     // the tick goes back to what the role holds
     {
@@ -212,7 +215,7 @@ void TfrmRoleManager::btnDelClick() {
   const int r = dbgRole->currentRow();
   if (r < 0) return;
   const int id = CurrentRoleId();
-  if (id > 0) DeleteRole(RequireAgent(), id);
+  if (id > 0 && !DeleteRole(RequireAgent(), id)) return;
   {
     TFlagGuard loading(FLoading);
     dbgRole->removeRow(r);

@@ -101,7 +101,7 @@ void TfrmBaseUserManager::LoadOperators(int selectId) {
     auto* name = new QTableWidgetItem(rows[r].name);
     name->setData(Qt::UserRole, rows[r].id);
     DBGUser->setItem(r, 0, name);
-    DBGUser->setItem(r, 1, new QTableWidgetItem(rows[r].password));
+    DBGUser->setItem(r, 1, new QTableWidgetItem(PasswordMask()));
     if (rows[r].id == selectId) select = r;
   }
   if (select >= 0) DBGUser->selectRow(select);
@@ -125,6 +125,7 @@ void TfrmBaseUserManager::btnNewClick() {
   ledtOperator->clear();
   ledtPassword->clear();
   ledtConfirmPassword->clear();
+  ledtPassword->setPlaceholderText(QString());
   ledtOperator->setFocus();
 }
 
@@ -146,9 +147,10 @@ void TfrmBaseUserManager::tshtEditorShow() {
   }
   FEditId = CurrentId();
   ledtOperator->setText(DBGUser->item(r, 0)->text());
-  const QString password = DBGUser->item(r, 1) ? DBGUser->item(r, 1)->text() : QString();
-  ledtPassword->setText(password);
-  ledtConfirmPassword->setText(password);
+  // the stored password is never shown: the boxes take a new one, empty keeps it
+  ledtPassword->clear();
+  ledtConfirmPassword->clear();
+  ledtPassword->setPlaceholderText(QStringLiteral("不修改请留空"));
 }
 
 void TfrmBaseUserManager::btnSaveClick() {

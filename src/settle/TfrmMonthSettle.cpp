@@ -111,6 +111,7 @@ void TfrmMonthSettle::btnSettleClick() {
     Msg().Warning(EPeriodFrozen(FPrevousPeriod).Message());
     return;
   }
+  if (FStoreId > 0) CheckStoreRight(FStoreId, true);  // only the operator's own stores
   try {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
@@ -134,6 +135,7 @@ void TfrmMonthSettle::btnUnSettleClick() {
     Msg().Warning(SettlePeriodErrorText());
     return;
   }
+  if (FStoreId > 0) CheckStoreRight(FStoreId, true);
   const bool found = UnsettleMonth(Agent(), FStoreId, *period);
   ShowPreviousPeriod();
   if (found)

@@ -25,6 +25,7 @@ const TReportDesc& SettleReportDesc() {
     d.SelectStr = QStringLiteral("SELECT * from vwMSettle");
     d.OrderStr = QStringLiteral("order by vwMSettle.MaterialId ");
     d.TreeRoots = {QStringLiteral("物料类型")};
+    d.StoreColumn = QStringLiteral("StoreId");
     return d;
   }();
   return desc;

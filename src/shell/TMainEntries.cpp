@@ -46,6 +46,14 @@ TMainEntry Command(const char* name, const char* parent, const char* caption) {
   return Item(name, parent, caption, "", TOpenHow::None, false);
 }
 
+// A command on the whole database: it runs only for an operator holding its right.
+TMainEntry SystemCommand(const char* name, const char* caption, const char* rightsCode, bool askPassword) {
+  TMainEntry e = Item(name, "N7", caption, "", TOpenHow::None, true);
+  e.RightsCode = QLatin1String(rightsCode);
+  e.AskPassword = askPassword;
+  return e;
+}
+
 // The menu item of a bill kind, as its descriptor gives it.
 TMainEntry Bill(const char* formClass) {
   const TBillKind& k = BillKind(QLatin1String(formClass));
@@ -122,13 +130,13 @@ QList<TMainEntry> BuildEntries() {
       Sep("N29", "N7"),
       Item("N17", "N7", "参数设置", "TfrmParameter", Modal, Req),
       Command("miSetupWizard", "N7", "设置向导"),
-      Item("N27", "N7", "数据库配置", "TfrmLaunchConfig", Modal, Free),
-      Command("N56", "N7", "初始化"),
-      Command("N25", "N7", "同步库存"),
+      Item("N27", "N7", "数据库配置", "TfrmLaunchConfig", Modal, Req),
+      SystemCommand("N56", "初始化", "InitializeDatabase", true),
+      SystemCommand("N25", "同步库存", "SyncStock", false),
       SubMenu("N19", "N7", "导入数据"),
       Item("N2", "N19", "物料档案", "TfrmImportData", Modal, Req),
-      Command("N3", "N7", "备份"),
-      Command("N5", "N7", "恢复"),
+      SystemCommand("N3", "备份", "BackupDatabase", false),
+      SystemCommand("N5", "恢复", "RestoreDatabase", true),
       Menu("N8", "帮助"),
       Command("miHelpFile", "N8", "使用说明"),
       Item("miVideo", "N8", "视频演示", "TfrmMedia", ModalMax, Free),
@@ -155,6 +163,11 @@ QHash<QString, TEntryCommand>& Commands() {
 }  // namespace
 
 const QList<TMainEntry>& MainEntries() { return Entries(); }
+
+QString EntryRightsCode(const TMainEntry& entry) {
+  if (!entry.RightRequired) return {};
+  return entry.RightsCode.isEmpty() ? entry.FormClass : entry.RightsCode;
+}
 
 TMainEntry FormEntry(const char* objectName, const char* parentMenu, const char* caption, const char* formClass, TOpenHow how,
                      bool rightRequired) {

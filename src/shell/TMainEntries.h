@@ -54,7 +54,15 @@ struct TMainEntry {
   bool RightRequired = false;  // "打开" must be granted on FormClass
   QString Action;         // action shared with a tool button (actMatIn); empty when none
   TEntryKind Kind = TEntryKind::Item;
+  // Commands on the whole database: the PV_Form code of their right (checked like a
+  // window's "打开" before the command runs) and whether the operator's password is
+  // asked first (初始化, 恢复).
+  QString RightsCode;
+  bool AskPassword = false;
 };
+
+// The PV_Form code whose "打开" the entry needs; empty when it needs none.
+QString EntryRightsCode(const TMainEntry& entry);
 
 // One button of the tool bar; an empty name is a separator.
 struct TToolEntry {

@@ -5,6 +5,7 @@
 #include "QXUtils.h"
 #include "QXWidgets.h"
 #include "TKorvathApplication.h"
+#include "TDM.h"
 #include "TLoginLogic.h"
 #include "TMainEntries.h"
 #include "TMessages.h"
@@ -302,10 +303,20 @@ void TfrmBaseMain::ExecuteEntry(const QString& objectName) {
   if (e->FormClass.isEmpty()) {
     const TEntryCommand command = EntryCommand(objectName);
     if (!command) throw EKorvathError(QStringLiteral("“") + e->Caption + QStringLiteral("”功能尚未提供！"));
+    // the right of a command is checked here, where menu, tool button and shortcut meet
+    if (!CommandAllowed(*e)) return;
     command();
     return;
   }
   OpenEntryForm(*e);
+}
+
+bool TfrmBaseMain::CommandAllowed(const TMainEntry& e) {
+  // without a connection there are no books to guard: the command reports that itself
+  if (!DM || !DM->Connected() || !DM->DBAgent()) return true;
+  const QString code = EntryRightsCode(e);
+  if (!code.isEmpty() && !CheckRight(DM->DBAgent()->GetFormGrant(code, App ? App->FOprID : 0), QStringLiteral("打开"), true)) return false;
+  return !e.AskPassword || ConfirmSessionPassword();
 }
 
 void TfrmBaseMain::OpenEntryForm(const TMainEntry& e) {

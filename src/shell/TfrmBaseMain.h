@@ -56,6 +56,9 @@ private:
   void BuildToolBar();
   void InstallFormHost();
   void OpenEntryForm(const TMainEntry& entry);
+  // The right of a command entry (the usual refusal when missing) and, for 初始化 and
+  // 恢复, the operator's password.
+  bool CommandAllowed(const TMainEntry& entry);
   void Guarded(const QString& objectName);
   void Hide(const QString& objectName);
 

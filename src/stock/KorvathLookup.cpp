@@ -37,7 +37,11 @@ TBaseInfoQuery BaseInfoQuery(TBaseInfo kind, const QString& where) {
     case biDepartment: plain(TDepartmentEntity::tn(), TDepartmentEntity::fnDepartmentName(), QStringLiteral("部门")); break;
     case biVendor: filtered(TVendorEntity::tn(), TVendorEntity::fnVendorName(), QStringLiteral("供应商")); break;
     case biClient: plain(TClientEntity::tn(), TClientEntity::fnClientName(), QStringLiteral("客户")); break;
-    case biStore: plain(TMStoreEntity::tn(), TMStoreEntity::fnStoreName(), QStringLiteral("仓库")); break;
+    case biStore:
+      // only the operator's own stores can be chosen
+      plain(TMStoreEntity::tn(), TMStoreEntity::fnStoreName(), QStringLiteral("仓库"));
+      q.sql.WhereStr = QLatin1Char(' ') + OperatorStoreCondition(TMStoreEntity::fnStoreId()) + QLatin1Char(' ');
+      break;
     case biMovement: filtered(TMMovementEntity::tn(), TMMovementEntity::fnMovementName(), QStringLiteral("移动类型")); break;
     case biMaterial: filtered(QStringLiteral("vwMBatch"), TMaterialEntity::fnMaterialName(), QStringLiteral("物料")); break;
     case biProject: plain(TProjectEntity::tn(), TProjectEntity::fnProjectName(), QStringLiteral("工程")); break;
@@ -197,6 +201,26 @@ TMaterialInfo FindMaterialInfo(TDBAgent& agent, const QString& field, const QVar
   TMaterialInfo m;
   const int found = agent.ForEachPrepared(*sql, {key}, [&m](const QVariantList& q) { m = MaterialInfoFromColumns(q); });
   return found == 1 ? m : TMaterialInfo();
+}
+
+QList<int> OperatorStoreIds() {
+  QList<int> ids;
+  if (!App) return ids;
+  for (const QString& s : App->FAuthorizedStores) {
+    bool ok = false;
+    const int id = s.trimmed().toInt(&ok);
+    if (ok && !ids.contains(id)) ids << id;
+  }
+  return ids;
+}
+
+bool StoreInSight(int storeId) { return OperatorStoreIds().contains(storeId); }
+
+QString OperatorStoreCondition(const QString& column) {
+  QStringList ids;
+  for (int id : OperatorStoreIds()) ids << SqlNum(id);
+  if (ids.isEmpty()) return QStringLiteral("1=0");
+  return column + QStringLiteral(" in (") + ids.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 bool CheckStoreRight(int storeId, bool raise) {

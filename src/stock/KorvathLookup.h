@@ -84,6 +84,14 @@ TMaterialInfo MaterialInfoFromRecord(const QSqlRecord& row);
 // statement, so a scan at the till costs the search alone.
 TMaterialInfo FindMaterialInfo(TDBAgent& agent, const QString& field, const QVariant& value);
 
+// The stores the logged-in operator may use (App->FAuthorizedStores, read at login and
+// after his own rights change), in the session's order. Every store picker, store tree,
+// report and the import offer or show only these.
+QList<int> OperatorStoreIds();
+bool StoreInSight(int storeId);
+// "<column> in (<ids>)" for the operator's stores; "1=0" when he may use none.
+QString OperatorStoreCondition(const QString& column);
+
 // True when the store is one of the operator's stores (App->FAuthorizedStores).
 // Otherwise false, or with raise set EKorvathError "您无权操作：" + the store's name.
 bool CheckStoreRight(int storeId, bool raise);

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTranslator>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QAbstractButton>
 #include <QUrl>
@@ -69,4 +71,16 @@ QString TBoxMessages::OpenFileName(const QString& caption, const QString& dir, c
 
 bool TBoxMessages::OpenDocument(const QString& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool TBoxMessages::AskPassword(const QString& text, QString* password) {
+  QInputDialog box(QApplication::activeWindow());
+  box.setWindowTitle(QStringLiteral("确认密码"));
+  box.setLabelText(text);
+  box.setTextEchoMode(QLineEdit::Password);
+  box.setOkButtonText(QStringLiteral("确定"));
+  box.setCancelButtonText(QStringLiteral("取消"));
+  if (box.exec() != QDialog::Accepted) return false;
+  if (password) *password = box.textValue();
+  return true;
 }

@@ -27,4 +27,5 @@ public:
   QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
   QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
   bool OpenDocument(const QString& path) override;
+  bool AskPassword(const QString& text, QString* password) override;
 };

@@ -15,6 +15,17 @@ TMsgAnswer TScriptedMessages::Ask(const QString& t, TMsgButtons buttons) {
   return buttons == TMsgButtons::Ok ? TMsgAnswer::Ok : (buttons == TMsgButtons::YesNo ? TMsgAnswer::No : TMsgAnswer::Cancel);
 }
 
+bool TScriptedMessages::AskPassword(const QString& t, QString* password) {
+  records.append({QStringLiteral("password"), t});
+  if (passwords.isEmpty()) {
+    unexpected << t;
+    return false;
+  }
+  const QString answer = passwords.dequeue();
+  if (password) *password = answer;
+  return true;
+}
+
 QStringList TScriptedMessages::Texts(const QString& kind) const {
   QStringList l;
   for (const auto& r : records)

@@ -27,6 +27,8 @@ public:
   QQueue<TMsgAnswer> answers;
   QQueue<QString> fileNames;  // answers of the file dialogs
   QStringList opened;         // documents handed to the desktop
+  QQueue<QString> passwords;  // answers of the password boxes (an empty queue cancels)
+  QDateTime clock;            // Now() when set, else the real time
   QStringList unexpected;
 
   void Error(const QString& t) override { records.append({QStringLiteral("error"), t}); }
@@ -36,6 +38,8 @@ public:
   QString SaveFileName(const QString&, const QString&, const QString&) override { return fileNames.isEmpty() ? QString() : fileNames.dequeue(); }
   QString OpenFileName(const QString&, const QString&, const QString&) override { return fileNames.isEmpty() ? QString() : fileNames.dequeue(); }
   bool OpenDocument(const QString& path) override { opened << path; return true; }
+  bool AskPassword(const QString& t, QString* password) override;
+  QDateTime Now() override { return clock.isValid() ? clock : QDateTime::currentDateTime(); }
 
   QStringList Texts(const QString& kind = {}) const;
   QString Last() const { return records.isEmpty() ? QString() : records.last().text; }

@@ -269,6 +269,7 @@ void TestMaterialImport::storeWithHistoryRefused() {
   QFETCH(bool, refused);
   A->ExecSQL(QStringLiteral("insert into MStore (StoreName, TopId, SortNum, Active) values ('主仓库', 0, 0, 1)"));
   const int store = A->GetIdentity();
+  App->FAuthorizedStores << QString::number(store);  // the operator's own store
   if (!history.isEmpty())
     A->ExecSQL(QString(history)
                    .replace(QLatin1String("%1"), QString::number(store))
@@ -304,7 +305,9 @@ void TestMaterialImport::checkListsEveryProblemAndWritesNothing() {
   A->ExecSQL(QStringLiteral("insert into Material (MaterialName, Spec, UnitId, CreatorId, CreateDate) values ('旧螺丝', 'M5', %1, 1, '2026-01-05 00:00:00')")
                  .arg(A->GetIdentity()));
   A->ExecSQL(QStringLiteral("insert into MStore (StoreName, TopId, SortNum, Active) values ('旧仓库', 0, 0, 1)"));
-  A->ExecSQL(QStringLiteral("insert into MSettle (StoreId, Period, CreatorId, CreateDate) values (%1, 201001, 1, '2010-02-01 00:00:00')").arg(A->GetIdentity()));
+  const int old = A->GetIdentity();
+  App->FAuthorizedStores << QString::number(old);  // the operator's own store
+  A->ExecSQL(QStringLiteral("insert into MSettle (StoreId, Period, CreatorId, CreateDate) values (%1, 201001, 1, '2010-02-01 00:00:00')").arg(old));
   const QStringList tables{"Material", "MPUnit", "MPBrand", "MPType", "MStore", "MSettle", "MSettleDetail"};
   QList<int> before;
   for (const QString& t : tables) before << Count(t);

@@ -378,7 +378,11 @@ void TestBaseInfo::selectorResultsAndCancel() {
       ChooseRow(s, "StoreName", QStringLiteral("二号'库"));
       emit s->dbgBase->doubleClicked(s->dbgBase->currentIndex());
     });
+    // the store picker offers the operator's stores: here every store
+    App->FAuthorizedStores.clear();
+    FAgent->LoadStrings(QStringLiteral("select StoreId from MStore"), App->FAuthorizedStores);
     const QStringList r = SelectBaseInfo(biStore);
+    App->FAuthorizedStores.clear();
     QCOMPARE(r.first(), QStringLiteral("StoreName=二号'库"));
     QCOMPARE(SelectionValue(r, "StoreId").toInt(), FAgent->GetFieldInt("select StoreId from MStore where SortNum=2", 0));
   }

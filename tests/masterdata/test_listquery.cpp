@@ -138,7 +138,8 @@ void TestListQuery::pickerQueries() {
   QCOMPARE(MaterialPickerCondition("Barcode", QVariant()), QStringLiteral("(Barcode LIKE '%%' ESCAPE '!' OR Barcode IS NULL)"));
   // an empty condition lists every row
   QCOMPARE(BuildSQL(BaseInfoQuery(biVendor, "  ").sql), QStringLiteral("SELECT * FROM Vendor    ORDER BY VendorName"));
-  QCOMPARE(BaseInfoQuery(biStore, "ignored").sql.WhereStr, QString());
+  // the store picker ignores a condition: it offers the operator's own stores only
+  QCOMPARE(BaseInfoQuery(biStore, "ignored").sql.WhereStr.trimmed(), QStringLiteral("1=0"));
   QCOMPARE(BaseInfoQuery(biEmployee, {}).caption, QStringLiteral("员工"));
   QVERIFY_THROWS_EXCEPTION(EKorvathError, BaseInfoQuery(biBrand, {}));
   QVERIFY_THROWS_EXCEPTION(EKorvathError, MaterialPickerCondition("Barcode) OR (1=1", "x"));

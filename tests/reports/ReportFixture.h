@@ -61,6 +61,12 @@ struct TReportFixture {
     store2 = store("二号库", 0, 1);
     store2East = store("二号库东", store2, 0);
     store2West = store("二号库西", store2, 1);
+    // Admin and the session may use every store: reports show the rows of the operator's
+    // stores only
+    for (int s : {store1, store2, store2East, store2West}) {
+      a.ExecSQL(QStringLiteral("insert into PV_StoreOperator (StoreId, OperatorId) select %1, OperatorId from PV_Operator where OperatorName='Admin'").arg(s));
+      if (App) App->FAuthorizedStores << QString::number(s);
+    }
     auto type = [&](const char* name) {
       a.ExecSQL(QStringLiteral("insert into MPType (TypeName, TopId, SortNum, Active) values (%1, 0, 0, 1)").arg(QuotedStr(QString::fromUtf8(name))));
       return a.GetIdentity();

@@ -98,7 +98,9 @@ void TestReportSql::composedStatement() {
   }
   TSQLText expected;
   expected.SelectStr = r->Desc().SelectStr;
-  expected.WhereStr = expand(where);
+  // every load keeps to the operator's stores (Admin holds all four)
+  expected.WhereStr = expand(where) +
+                      QStringLiteral(" And  StoreId in (%1,%2,%3,%4)").arg(F.store1).arg(F.store2).arg(F.store2East).arg(F.store2West);
   expected.OrderStr = r->Desc().OrderStr;
   QCOMPARE(r->LastSQL(), BuildSQL(expected));
   QVERIFY2(FMsgs->records.isEmpty(), qPrintable(FMsgs->Last()));

@@ -1,6 +1,7 @@
 // Moving a SQLite file with bills, payments, a settlement, operators and rights onto a
 // MariaDB server: every row with its id, the next ids, logins and stock afterwards, and
 // a failure or a cancel half-way that leaves neither a database nor a changed ini file.
+#include "TPasswordHash.h"
 #include "BillDocument.h"
 #include "DatabaseMigration.h"
 #include "KorvathUtils.h"
@@ -198,8 +199,8 @@ void TestGrowToServer::FillBooks() {
   exec(QStringLiteral("insert into Client (ClientName, IsMass) values ('客户甲', 0)"));
   exec(QStringLiteral("insert into Department (DepartmentName, TopId, SortNum, Active) values ('生产部', 0, 0, 1)"));
   exec(QStringLiteral("insert into Employee (DepartmentId, EmployeeName, IsDimission) values (1, '李四', 0)"));
-  // a second operator with a password holding a quote and a backslash, a role and both stores
-  exec(QStringLiteral("insert into PV_Operator (OperatorName, Password) values ('张三', 'p''w\\1')"));
+  // a second operator with a password (kept hashed, as the program stores it), a role and both stores
+  exec(QStringLiteral("insert into PV_Operator (OperatorName, Password) values ('张三', %1)").arg(QuotedStr(HashOperatorPassword(QStringLiteral("p'w\\1")))));
   const int zhang = A->GetFieldInt(QStringLiteral("select OperatorId from PV_Operator where OperatorName='张三'"), 0);
   exec(QStringLiteral("insert into PV_Role (RoleName) values ('库管')"));
   const int role = A->GetFieldInt(QStringLiteral("select RoleId from PV_Role where RoleName='库管'"), 0);

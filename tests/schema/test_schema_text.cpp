@@ -216,6 +216,16 @@ void TestSchemaText::upgradeOfAnOldDatabase_data() {
         << u"alter table MDocumentDetail add Cost money"_qs << u"alter table MSettleDetail add Cost money"_qs
         << u"update MDocumentDetail set DebitCredit='H', Amount=-Amount where MovementId=702 and Amount<0"_qs;
   for (const TIndexDef& ix : CatalogueIndexes()) mssql << CreateIndexSQL(ix, QXDBT_MSSQL);
+  // the rights of the commands on the whole database, given to the administrators' roles
+  QStringList rights;
+  for (const TRightsForm& r : SystemCommandRights())
+    rights << u"insert into PV_Form(FormCode, FormName) values('%1', '%2')"_qs.arg(r.formCode, r.formName)
+           << u"insert into PV_Privilege(FormId, PrivilegeName) select FormId, '打开' from PV_Form where FormCode='%1'"_qs.arg(r.formCode)
+           << u"insert into PV_RolePrivilege(RoleId, PrivilegeId) select distinct rp.RoleId, np.PrivilegeId from PV_RolePrivilege rp, "
+              "PV_Privilege p, PV_Form f, PV_Privilege np, PV_Form nf where rp.PrivilegeId=p.PrivilegeId and p.FormId=f.FormId and "
+              "p.PrivilegeName='打开' and f.FormCode in ('TfrmUserManager', 'TfrmRightsManager') and np.FormId=nf.FormId and "
+              "np.PrivilegeName='打开' and nf.FormCode='%1'"_qs.arg(r.formCode);
+  mssql << rights;
   for (const QString& v : ViewNames()) mssql << ViewSQL(v);
   QTest::newRow("SQL Server") << int(QXDBT_MSSQL) << mssql;
 
@@ -234,6 +244,7 @@ void TestSchemaText::upgradeOfAnOldDatabase_data() {
          << u"alter table MDocumentDetail add Cost money"_qs << u"alter table MSettleDetail add Cost money"_qs
          << u"update MDocumentDetail set DebitCredit='H', Amount=-Amount where MovementId=702 and Amount<0"_qs;
   for (const TIndexDef& ix : CatalogueIndexes()) access << u"optional: "_qs + CreateIndexSQL(ix, QXDBT_ACCESS);
+  access << rights;
   QTest::newRow("Access") << int(QXDBT_ACCESS) << access;
 }
 
@@ -256,7 +267,9 @@ void TestSchemaText::upgradeOfAnOldDatabase() {
   db.has551 = false;
   UpgradeSchema(db);
   QCOMPARE(db.statements, expected);
-  QCOMPARE(db.queries, QStringList{u"select * from MMovement where MovementId=551"_qs});
+  QStringList queries{u"select * from MMovement where MovementId=551"_qs};
+  for (const TRightsForm& r : SystemCommandRights()) queries << u"select FormId from PV_Form where FormCode='%1'"_qs.arg(r.formCode);
+  QCOMPARE(db.queries, queries);
 }
 
 void TestSchemaText::upgradeOfACurrentDatabase() {

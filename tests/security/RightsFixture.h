@@ -2,6 +2,7 @@
 // A small rights fixture on a prepared database: Admin with the role holding every
 // privilege and two stores; "clerk" with the role 仓管员 (only 出仓单) and store A.
 #include "DatabaseObjects.h"
+#include "SchemaSupport.h"
 #include "TDBAgent.h"
 #include "TSqlDialect.h"
 
@@ -66,3 +67,19 @@ inline QString RightsSnapshot(TDBAgent& a) {
   }
   return out.join(QLatin1Char('\n'));
 }
+
+// A test on the rights fixture with Admin logged in: StartRightsTest() from init(),
+// FinishSchemaTest() from cleanup().
+class TRightsTest : public TSchemaTest {
+protected:
+  void StartRightsTest() {
+    StartSchemaTest();
+    if (!A) return;
+    F = TRightsFixture::Make(*A);
+    App->FOprID = F.admin;
+    App->FOperator = QStringLiteral("Admin");
+    FMsgs->Clear();
+  }
+
+  TRightsFixture F;
+};

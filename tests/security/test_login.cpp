@@ -6,6 +6,7 @@
 #include "TDM.h"
 #include "TIniFile.h"
 #include "TLoginLogic.h"
+#include "TPasswordHash.h"
 #include "TSqlDialect.h"
 #include "TestSupport.h"
 #include "TfrmLogin.h"
@@ -58,8 +59,9 @@ void TestLogin::init() {
   KORVATH_REQUIRE_DB(*FDb);
   InitApp();
   QVERIFY(PrepareTestSchema(*FDb));
-  AddOperator(QStringLiteral("张三"), QStringLiteral("'pw'"));
-  AddOperator(QStringLiteral("O'Brien"), QStringLiteral("'a''b\\c'"));
+  // stored as the program stores them: hashed
+  AddOperator(QStringLiteral("张三"), QuotedStr(HashOperatorPassword(QStringLiteral("pw"))));
+  AddOperator(QStringLiteral("O'Brien"), QuotedStr(HashOperatorPassword(QStringLiteral("a'b\\c"))));
   AddOperator(QStringLiteral("李四"), QStringLiteral("NULL"));
   FModal.clear();
   TFormHost host;

@@ -2,6 +2,7 @@
 #include "KorvathError.h"
 #include "QXUtils.h"
 #include "SchemaSupport.h"
+#include "TPasswordHash.h"
 #include "TRightsLogic.h"
 #include "TSqlDialect.h"
 #include "TestSupport.h"
@@ -23,6 +24,7 @@ private Q_SLOTS:
   void assignReplacesAndClears();
   void failedAssignKeepsRights();
   void lastAdministratorStays();
+  void ownAdministratorRightsAskFirst();
 
 private:
   TRightsFixture F;
@@ -68,7 +70,10 @@ void TestRights::operatorSave() {
     const QList<QSqlRecord> rows = A->ReadRows(QStringLiteral("select OperatorName, Password from PV_Operator where OperatorId=") + SqlNum(id));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].value(0).toString(), storedName);
-    QCOMPARE(TDBAgent::VarToStr(rows[0].value(1)), storedPassword);
+    // kept as a hash of the trimmed password; no password stays empty
+    const QString stored = TDBAgent::VarToStr(rows[0].value(1));
+    if (storedPassword.isEmpty()) QCOMPARE(stored, QString());
+    else QVERIFY2(stored != storedPassword && VerifyOperatorPassword(stored, storedPassword), qPrintable(stored));
   } catch (const EKorvathError& e) {
     QCOMPARE(e.Message(), error);
     QCOMPARE(RightsSnapshot(*A), before);
@@ -146,8 +151,10 @@ void TestRights::assignReplacesAndClears() {
   QCOMPARE(RolesOfOperator(*A, F.clerk).size(), 2);
   QCOMPARE(StoresOfOperator(*A, F.clerk), QList<int>{F.storeB});
   QCOMPARE(App->FAuthorizedStores, QStringList{QString::number(F.storeB)});  // his own stores at once
-  // nothing ticked: no roles, no stores
-  AssignRights(*A, F.clerk, {}, {});
+  // nothing ticked: no roles, no stores (his own 用户管理 and 权限管理 go: asked first)
+  FMsgs->answers.enqueue(TMsgAnswer::Yes);
+  QVERIFY(AssignRights(*A, F.clerk, {}, {}));
+  QCOMPARE(FMsgs->Texts(QStringLiteral("question")), QStringList{MsgOwnRightsLoss()});
   QVERIFY(RolesOfOperator(*A, F.clerk).isEmpty());
   QVERIFY(StoresOfOperator(*A, F.clerk).isEmpty());
   QVERIFY(App->FAuthorizedStores.isEmpty());
@@ -212,6 +219,43 @@ void TestRights::lastAdministratorStays() {
   DeleteOperator(*A, F.admin);
   QCOMPARE(AdministratorCount(*A), 1);
   QVERIFY_THROWS_EXCEPTION(EKorvathError, DeleteOperator(*A, F.clerk));
+}
+
+void TestRights::ownAdministratorRightsAskFirst() {
+  // two administrators, Admin logged in: what takes his own 用户管理 or 权限管理 asks
+  // first; 否 writes nothing, 是 writes
+  AssignRights(*A, F.clerk, {F.adminRole}, {});
+  App->FOprID = F.admin;
+  A->ExecSQL(QStringLiteral("insert into PV_Role (RoleName) values ('管理员二')"));
+  const int second = A->GetIdentity();
+  for (const char* form : {"TfrmUserManager", "TfrmRightsManager"})
+    SetRolePrivilege(*A, second, F.PrivilegeId(*A, QLatin1String(form)), true);
+  AssignRights(*A, F.clerk, {second}, {});
+  QVERIFY(FMsgs->records.isEmpty());  // nothing of his own was taken so far
+  const int userManager = F.PrivilegeId(*A, QStringLiteral("TfrmUserManager"));
+  const QList<std::function<bool()>> losses = {
+      [&] { return SetRolePrivilege(*A, F.adminRole, userManager, false); },
+      [&] { return AssignRights(*A, F.admin, {}, {F.storeA}); },
+      [&] { return DeleteRole(*A, F.adminRole); },
+  };
+  for (qsizetype i = 0; i < losses.size(); ++i) {
+    const QString before = RightsSnapshot(*A);
+    FMsgs->Clear();
+    FMsgs->answers.enqueue(TMsgAnswer::No);
+    QVERIFY(!losses[i]());
+    QCOMPARE(FMsgs->Texts(), QStringList{MsgOwnRightsLoss()});
+    QCOMPARE(RightsSnapshot(*A), before);
+  }
+  // 是: the first one is written, and he is no administrator any more
+  FMsgs->Clear();
+  FMsgs->answers.enqueue(TMsgAnswer::Yes);
+  QVERIFY(SetRolePrivilege(*A, F.adminRole, userManager, false));
+  QVERIFY(!RoleHoldsPrivilege(*A, F.adminRole, userManager));
+  QCOMPARE(AdministratorCount(*A), 1);
+  // a change that leaves his own rights alone asks nothing
+  FMsgs->Clear();
+  QVERIFY(SetRolePrivilege(*A, F.adminRole, F.PrivilegeId(*A, QStringLiteral("TfrmMatIn")), false));
+  QVERIFY(FMsgs->records.isEmpty());
 }
 
 QTEST_MAIN(TestRights)

@@ -3,6 +3,7 @@
 #include "QXUtils.h"
 #include "RightsFixture.h"
 #include "SchemaSupport.h"
+#include "TPasswordHash.h"
 #include "TRightsLogic.h"
 #include "TSqlDialect.h"
 #include "TestSupport.h"
@@ -67,7 +68,7 @@ void Type(QLineEdit* e, const QString& text) {
 void TypeInGrid(QTableWidget* grid, const QString& text) { TypeInOpenEditor(grid->viewport(), text); }
 }  // namespace
 
-class TestRightsWindows : public TSchemaTest {
+class TestRightsWindows : public TRightsTest {
   Q_OBJECT
 private Q_SLOTS:
   void init();
@@ -75,19 +76,9 @@ private Q_SLOTS:
   void userManager();
   void roleManager();
   void rightsManager();
-
-private:
-  TRightsFixture F;
 };
 
-void TestRightsWindows::init() {
-  StartSchemaTest();
-  if (!A) return;
-  F = TRightsFixture::Make(*A);
-  App->FOprID = F.admin;
-  App->FOperator = QStringLiteral("Admin");
-  FMsgs->Clear();
-}
+void TestRightsWindows::init() { StartRightsTest(); }
 
 void TestRightsWindows::cleanup() { FinishSchemaTest(); }
 
@@ -98,9 +89,9 @@ void TestRightsWindows::userManager() {
   QCOMPARE(w->windowTitle(), QStringLiteral("用户管理"));
   QCOMPARE(w->pgctlBase->currentWidget(), w->tshtBrowser);
   QCOMPARE(w->DBGUser->rowCount(), 2);
-  QCOMPARE(w->DBGUser->item(RowOf(w->DBGUser, 0, QStringLiteral("clerk")), 1)->text(), QString());
+  QCOMPARE(w->DBGUser->item(RowOf(w->DBGUser, 0, QStringLiteral("clerk")), 1)->text(), PasswordMask());
 
-  // new operator: blanks trimmed away, the password shown in the list
+  // new operator: blanks trimmed away, the password never shown in the list
   QTest::mouseClick(w->btnNew, Qt::LeftButton);
   QCOMPARE(w->pgctlBase->currentWidget(), w->tshtEditor);
   QVERIFY(w->ledtOperator->text().isEmpty() && w->ledtPassword->text().isEmpty());
@@ -122,9 +113,9 @@ void TestRightsWindows::userManager() {
   QCOMPARE(w->DBGUser->rowCount(), 3);
   const int row = RowOf(w->DBGUser, 0, QStringLiteral("王'五"));
   QCOMPARE(w->DBGUser->currentRow(), row);
-  QCOMPARE(w->DBGUser->item(row, 1)->text(), QStringLiteral("pw\\1"));
+  QCOMPARE(w->DBGUser->item(row, 1)->text(), PasswordMask());
   Snapshot(w, QStringLiteral("user_manager"));
-  QCOMPARE(A->GetFieldStr(QStringLiteral("select Password from PV_Operator where OperatorName='王''五'"), {}), QStringLiteral("pw\\1"));
+  QVERIFY(VerifyOperatorPassword(A->GetFieldStr(QStringLiteral("select Password from PV_Operator where OperatorName='王''五'"), {}), QStringLiteral("pw\\1")));
 
   // 修 改: the boxes take the current operator; a name taken (in another case) is refused
   ClickRow(w->DBGUser, RowOf(w->DBGUser, 0, QStringLiteral("clerk")));

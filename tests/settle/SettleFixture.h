@@ -66,6 +66,8 @@ inline int AddPostedBill(TDBAgent& a, const QString& date, const QList<TFixtureL
 inline void FillSettleMasterData(TDBAgent& a) {
   a.ExecSQL(QStringLiteral("insert into MStore (StoreName, TopId, SortNum, Active) values ('一号库',0,0,1)"));
   a.ExecSQL(QStringLiteral("insert into MStore (StoreName, TopId, SortNum, Active) values ('二号库',0,1,1)"));
+  // the session may use both stores: pickers and reports show the operator's stores only
+  if (App) App->FAuthorizedStores = QStringList{QStringLiteral("1"), QStringLiteral("2")};
   for (const char* name : {"螺丝", "垫片"})
     a.ExecSQL(QStringLiteral("insert into Material (MaterialName, UnitId, StandardCost, AverageCost, CreatorId, CreateDate) values (%1, 1, 2, 3, 1, '2026-01-01 00:00:00')")
                   .arg(QuotedStr(QString::fromUtf8(name))));

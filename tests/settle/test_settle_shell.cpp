@@ -62,10 +62,13 @@ void TestSettleShell::entriesOpenTheirWindowsAndRunTheirCommands() {
   QCOMPARE(FMsgs->Texts(), QStringList{QStringLiteral("已同步库存数据！")});
   QCOMPARE(StockOnHand(*A, 1, 2, 0), 16.0);
 
+  // 初始化 asks for the operator's password (Admin has none) before its question
   FMsgs->Clear();
+  FMsgs->passwords.enqueue(QString());
   FMsgs->answers.enqueue(TMsgAnswer::No);
   w.Item(QStringLiteral("N56"))->trigger();
-  QCOMPARE(FMsgs->Texts(), QStringList{QStringLiteral("初始化数据库，会把软件里的数据全部删除，是否继续？")});
+  QCOMPARE(FMsgs->Texts(QStringLiteral("question")), QStringList{QStringLiteral("初始化数据库，会把软件里的数据全部删除，是否继续？")});
+  QCOMPARE(FMsgs->Texts(QStringLiteral("password")).size(), 1);
   QVERIFY(A->RecordCount(QStringLiteral("select * from MDocument")) > 0);
   QVERIFY(FMsgs->unexpected.isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "SchemaSupport.h"
 #include "TLoginLogic.h"
 #include "TMainEntries.h"
+#include "TPasswordHash.h"
 #include "TSqlDialect.h"
 #include "TestSupport.h"
 #include "TfrmLogin.h"
@@ -109,15 +110,17 @@ void TestMainRights::everyCheckedWindowHasItsRightRows() {
   for (const TMainEntry& e : MainEntries()) {
     if (!e.RightRequired) continue;
     ++checked;
-    QVERIFY2(seeded.contains(e.FormClass), qPrintable(e.FormClass));
+    const QString code = EntryRightsCode(e);
+    QVERIFY2(seeded.contains(code), qPrintable(code));
     QVERIFY2(A->RecordExist(QStringLiteral("select * from PV_Privilege p inner join PV_Form f on f.FormId=p.FormId "
                                            "where f.FormCode=%1 and p.PrivilegeName='打开'")
-                                .arg(QuotedStr(e.FormClass))),
-             qPrintable(e.FormClass));
-    QVERIFY2(CheckRight(A->GetFormGrant(e.FormClass, admin), QStringLiteral("打开"), false), qPrintable(e.FormClass));
-    QVERIFY(!CheckRight(A->GetFormGrant(e.FormClass, OperatorId(QStringLiteral("clerk"))), QStringLiteral("打开"), false));
+                                .arg(QuotedStr(code))),
+             qPrintable(code));
+    QVERIFY2(CheckRight(A->GetFormGrant(code, admin), QStringLiteral("打开"), false), qPrintable(code));
+    QVERIFY(!CheckRight(A->GetFormGrant(code, OperatorId(QStringLiteral("clerk"))), QStringLiteral("打开"), false));
   }
-  QCOMPARE(checked, 30);
+  // the windows, and the commands on the whole database (数据库配置, 初始化, 同步库存, 备份, 恢复)
+  QCOMPARE(checked, 35);
   QVERIFY(FMsgs->records.isEmpty());
 }
 
@@ -173,14 +176,13 @@ void TestMainRights::entriesWithoutCheckOpenForEveryone() {
   QVERIFY(App->FOprID > 0);
 
   QTest::mouseClick(w.ToolButton(QStringLiteral("tbMatRetail")), Qt::LeftButton);
-  for (const char* item : {"miPayable", "miPay", "miReceivable", "miReceive", "miVideo", "N27"})
+  for (const char* item : {"miPayable", "miPay", "miReceivable", "miReceive", "miVideo"})
     w.Item(QLatin1String(item))->trigger();
   QVERIFY2(FMsgs->records.isEmpty(), qPrintable(FMsgs->Last()));
   for (auto it = FCreated.cbegin(); it != FCreated.cend(); ++it) QVERIFY2(it.value() == 1, qPrintable(it.key()));
   QCOMPARE(w.MDIClient->subWindowList().size(), 4);  // the four finance lists
-  // retail, the video window and the database configuration run modally
-  QCOMPARE(FModal, (QStringList{"TFakeForm", "TFakeForm", "TfrmLaunchConfig"}));
-  delete FindFormByClass("TfrmLaunchConfig");
+  // retail and the video window run modally
+  QCOMPARE(FModal, (QStringList{"TFakeForm", "TFakeForm"}));
 }
 
 void TestMainRights::autoLoginGoesStraightIn() {
@@ -209,7 +211,7 @@ void TestMainRights::autoLoginGoesStraightIn() {
 }
 
 void TestMainRights::adminWithPasswordShowsLogin() {
-  A->ExecSQL(QStringLiteral("update PV_Operator set Password='s''ecret' where OperatorName='Admin'"));
+  A->ExecSQL(QStringLiteral("update PV_Operator set Password=%1 where OperatorName='Admin'").arg(QuotedStr(HashOperatorPassword(QStringLiteral("s'ecret")))));
   QString password;
   int okPresses = 1;
   auto runLogin = [&](QWidget* f) {

@@ -1,5 +1,6 @@
 #include "TDBAgent.h"
 #include "TLiteStatements.h"
+#include "TLongJob.h"
 
 #include "KorvathError.h"
 #include "TMessages.h"
@@ -87,6 +88,7 @@ void TDBAgent::ThrowConnectionLost(const QString& sql, bool showMsg, const QStri
 }
 
 void TDBAgent::EnsureConnection(bool showMsg) {
+  JobCheckpoint();  // every statement of a cancelled job stops before it starts
   if (!FConnectionLost) return;
   // a transaction cut off stays failed: its statements are not carried on a new session
   if (FInTransaction || !OnReconnect) ThrowConnectionLost({}, showMsg);
@@ -142,8 +144,15 @@ void TDBAgent::ForEachRow(const QString& sql, const std::function<void(const QSq
   while (q.next()) {
     row(q);
     ++read;
-    if (progress && read % 1000 == 0 && !progress(read)) throw EKorvathError(QStringLiteral("读取已取消"));
+    if (read % 1000 == 0) {
+      JobRowsRead(read);
+      if (progress && !progress(read)) throw EKorvathError(QStringLiteral("读取已取消"));
+    }
   }
+  // a read cut short (interrupted, connection gone) is no complete result
+  JobCheckpoint();
+  if (q.lastError().type() != QSqlError::NoError) Fail(q.lastError(), sql, showMsg);
+  JobRowsRead(read);
 }
 
 int TDBAgent::ForEachPrepared(const QString& sql, const QVariantList& binds, const std::function<void(const QVariantList&)>& row,
@@ -467,6 +476,7 @@ TTransaction::~TTransaction() {
 
 void TTransaction::Commit() {
   if (!FOpen) return;
+  JobBeforeCommit();  // a cancelled job rolls back instead (the destructor)
   FAgent.Query().finish();
   bool ok;
   QSqlError err;
@@ -490,6 +500,7 @@ void TTransaction::Commit() {
   FOpen = false;
   FAgent.FInTransaction = false;
   Release();
+  JobAfterCommit();
 }
 
 void TTransaction::Rollback() {

@@ -8,6 +8,7 @@
 #include "TKorvathApplication.h"
 #include "TListQuery.h"
 #include "TListRows.h"
+#include "TLongJob.h"
 #include "TfrmBaseFindDialog.h"
 
 #include <QFileInfo>
@@ -77,10 +78,18 @@ QString TListPanel::LayoutPath() const { return GridLayoutFile(FFormClass, FLayo
 
 void TListPanel::LoadData() { LoadSQL(BuildSQL(FSQLText)); }
 
-void TListPanel::LoadSQL(const QString& sql, const std::function<bool(qsizetype)>& progress) {
-  TDBAgent& agent = Agent();
+void TListPanel::LoadSQL(const QString& sql) {
   // the rows are replaced only after all of them were read: a failure leaves the list
-  LoadListRows(agent, sql, *FRows, progress);
+  if (FAgent) {
+    LoadListRows(*FAgent, sql, *FRows);
+  } else {
+    // read and computed on a job's thread, then taken over at once
+    TListRowsModel loaded;
+    loaded.SetCalcFields(FRows->CalcFields());
+    Agent();  // not connected: said before the job
+    RunLongJob(QStringLiteral("正在读取数据……"), TJobMode::Read, [&](TJobContext& job) { LoadListRows(job.Agent(), sql, loaded); }, this);
+    FRows->TakeRows(loaded);
+  }
   FSort->sort(-1);  // a fresh list comes in the order of its statement
   FGrid->horizontalHeader()->setSortIndicatorShown(false);
   FLastSQL = sql;

@@ -195,6 +195,17 @@ void TListRowsModel::SetColumns(const QSqlRecord& fields, std::vector<TListColum
   endResetModel();
 }
 
+void TListRowsModel::TakeRows(TListRowsModel& from) {
+  beginResetModel();
+  FFields = std::move(from.FFields);
+  FColumns = std::move(from.FColumns);
+  FRowCount = from.FRowCount;
+  from.FFields = QSqlRecord();
+  from.FColumns.clear();
+  from.FRowCount = 0;
+  endResetModel();
+}
+
 void TListRowsModel::Calculate() {
   if (FCalcFields.isEmpty()) return;
   // every calculated field is there before the first is computed, so that each finds

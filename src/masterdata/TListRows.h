@@ -78,6 +78,10 @@ public:
   void SetRows(const QSqlRecord& fields, const QList<QSqlRecord>& rows);
   // Calculated fields of every later SetRows.
   void SetCalcFields(const QList<TListCalcField>& fields) { FCalcFields = fields; }
+  const QList<TListCalcField>& CalcFields() const { return FCalcFields; }
+  // Takes the fields and rows of another model (one reset; the other is left empty):
+  // rows read and computed on a job's thread come into the list shown at once.
+  void TakeRows(TListRowsModel& from);
   void Clear();
 
   // The fields of the statement (names and types, no values).

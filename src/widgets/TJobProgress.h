@@ -1,0 +1,11 @@
+#pragma once
+// The progress dialog of a long job: shown after a moment, it repaints while the job
+// runs, tells the rows or steps done and offers 取消. A read leaves the program usable
+// (only the window that started it waits); a write holds the whole program until it
+// ends. The window of a running job cannot be closed meanwhile.
+#include "TLongJob.h"
+
+// The factory the application installs with SetJobViewFactory.
+TJobViewFactory JobProgressDialogs();
+// The dialog shows this long after a job started (milliseconds).
+inline constexpr int kJobProgressDelay = 300;

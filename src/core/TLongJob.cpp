@@ -66,6 +66,8 @@ public:
 namespace {
 thread_local TJobControl* tJob = nullptr;
 TJobViewFactory gViewFactory;
+std::function<void(TDBAgent&)> gCheckpointHook;
+thread_local bool tInHook = false;
 QAtomicInt gRunning;
 QAtomicInt gJobCounter;
 
@@ -199,8 +201,18 @@ TJobViewFactory SetJobViewFactory(TJobViewFactory factory) {
 TDBAgent* ThreadJobAgent() { return tJob ? tJob->FAgent : nullptr; }
 
 void JobCheckpoint() {
-  if (tJob && tJob->FCancel.load()) throw EJobCancelled();
+  if (!tJob) return;
+  if (gCheckpointHook && tJob->FAgent && !tInHook) {
+    tInHook = true;
+    const auto done = qScopeGuard([] { tInHook = false; });
+    gCheckpointHook(*tJob->FAgent);
+  }
+  if (tJob->FCancel.load()) throw EJobCancelled();
 }
+
+void SetJobCheckpointHook(std::function<void(TDBAgent&)> hook) { gCheckpointHook = std::move(hook); }
+
+bool JobCancelRequested() { return tJob && tJob->FCancel.load(); }
 
 void JobRowsRead(qint64 rows) {
   if (!tJob) return;

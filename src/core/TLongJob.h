@@ -92,3 +92,10 @@ void JobAfterCommit();
 
 // Whether any job is running now (tests and the shell).
 bool LongJobRunning();
+
+// For tests: called on a job's thread with the job's agent at each of its checkpoints
+// (before every statement, every thousand rows read), ahead of the cancel test; nullptr
+// removes it. Lets a test hold a job part-way or cut its connection.
+void SetJobCheckpointHook(std::function<void(TDBAgent&)> hook);
+// Whether the current thread's job has been cancelled (false elsewhere).
+bool JobCancelRequested();

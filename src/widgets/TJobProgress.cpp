@@ -27,7 +27,7 @@ protected:
 
 class TJobProgressView final : public TJobView {
 public:
-  TJobProgressView(const QString& title, TJobMode mode, QObject* owner) : FTitle(title), FMode(mode) {
+  TJobProgressView(const QString& title, TJobMode mode, QObject* owner, int delayMs) : FTitle(title), FMode(mode), FDelay(delayMs) {
     QWidget* ownerWidget = nullptr;
     for (QObject* o = owner; o && !ownerWidget; o = o->parent()) ownerWidget = qobject_cast<QWidget*>(o);
     FBlocker = new TCloseBlocker();
@@ -41,7 +41,10 @@ public:
       FWasEnabled = ownerWidget->isEnabled();
       ownerWidget->setEnabled(false);
     }
-    FDialog = new QProgressDialog(title, QStringLiteral("取消"), 0, 0, ownerWidget ? ownerWidget->window() : nullptr);
+    // a read's dialog is a window of its own: the waiting window is disabled, and so would
+    // be a dialog it owned
+    QWidget* ownerWindow = ownerWidget ? ownerWidget->window() : nullptr;
+    FDialog = new QProgressDialog(title, QStringLiteral("取消"), 0, 0, mode == TJobMode::Read ? nullptr : ownerWindow);
     FDialog->setObjectName(QStringLiteral("JobProgress"));
     FDialog->setWindowTitle(title);
     FDialog->setAutoClose(false);
@@ -51,6 +54,10 @@ public:
     FDialog->setWindowModality(mode == TJobMode::Read ? Qt::NonModal : Qt::ApplicationModal);
     if (mode == TJobMode::Whole) FDialog->setCancelButton(nullptr);
     FDialog->hide();  // QProgressDialog shows itself after its minimum duration otherwise
+    if (mode == TJobMode::Read && ownerWindow) {
+      FDialog->adjustSize();
+      FDialog->move(ownerWindow->frameGeometry().center() - FDialog->rect().center());
+    }
   }
 
   ~TJobProgressView() override {
@@ -64,7 +71,7 @@ public:
   void Update(qint64 done, qint64 total, const QString& text, qint64 elapsedMs) override {
     if (!FDialog) return;
     if (!FDialog->isVisible()) {
-      if (elapsedMs < kJobProgressDelay) return;
+      if (elapsedMs < FDelay) return;
       FDialog->show();
     }
     if (FState.isEmpty()) {
@@ -104,6 +111,7 @@ private:
 
   QString FTitle;
   TJobMode FMode;
+  int FDelay;
   QString FState;
   QPointer<QProgressDialog> FDialog;
   TCloseBlocker* FBlocker = nullptr;
@@ -113,9 +121,9 @@ private:
 };
 }  // namespace
 
-TJobViewFactory JobProgressDialogs() {
-  return [](const QString& title, TJobMode mode, QObject* owner) -> std::unique_ptr<TJobView> {
+TJobViewFactory JobProgressDialogs(int delayMs) {
+  return [delayMs](const QString& title, TJobMode mode, QObject* owner) -> std::unique_ptr<TJobView> {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
-    return std::make_unique<TJobProgressView>(title, mode, owner);
+    return std::make_unique<TJobProgressView>(title, mode, owner, delayMs);
   };
 }

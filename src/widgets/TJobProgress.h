@@ -5,7 +5,8 @@
 // ends. The window of a running job cannot be closed meanwhile.
 #include "TLongJob.h"
 
-// The factory the application installs with SetJobViewFactory.
-TJobViewFactory JobProgressDialogs();
-// The dialog shows this long after a job started (milliseconds).
+// The dialog shows this long after a job started (milliseconds), so a short read does
+// not flash a dialog.
 inline constexpr int kJobProgressDelay = 300;
+// The factory the application installs with SetJobViewFactory.
+TJobViewFactory JobProgressDialogs(int delayMs = kJobProgressDelay);

@@ -29,6 +29,7 @@ public:
   TJobMode FMode;
   TDBType FType;
   TDBAgent* FAgent = nullptr;  // the job's (or, inline, the data module's) agent
+  QObject* FWindowThread = nullptr;  // receives Post()s on the window's thread; null inline
 
   std::atomic<bool> FCancel{false};       // accepted: the job stops at its next checkpoint
   std::atomic<qint64> FDone{0};
@@ -192,6 +193,14 @@ void TJobContext::Progress(qint64 done, qint64 total, const QString& text) {
   CheckCancelled();
 }
 
+void TJobContext::Post(std::function<void()> call) {
+  if (!FControl.FWindowThread) {
+    call();
+    return;
+  }
+  QMetaObject::invokeMethod(FControl.FWindowThread, std::move(call), Qt::QueuedConnection);
+}
+
 TJobViewFactory SetJobViewFactory(TJobViewFactory factory) {
   TJobViewFactory old = std::move(gViewFactory);
   gViewFactory = std::move(factory);
@@ -245,7 +254,8 @@ void RunLongJob(const QString& title, TJobMode mode, const std::function<void(TJ
   if (!DM || !DM->Connected() || !DM->DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
   const TConnectionInfo info = DM->Info();
   QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() != app->thread() || !TakesSecondConnection(info)) {
+  // inside a transaction of the window's connection the work belongs to that transaction
+  if (!app || QThread::currentThread() != app->thread() || !TakesSecondConnection(info) || DM->DBAgent()->FInTransaction) {
     TJobControl control(mode, info.type);
     control.FAgent = DM->DBAgent();
     TJobContext context(control);
@@ -256,6 +266,8 @@ void RunLongJob(const QString& title, TJobMode mode, const std::function<void(TJ
   // a read left open on the window's connection would hold SQLite's writer back
   DM->DBAgent()->Query().finish();
   auto control = std::make_shared<TJobControl>(mode, info.type);
+  QObject windowThread;
+  control->FWindowThread = &windowThread;
   std::unique_ptr<TJobView> view = gViewFactory ? gViewFactory(title, mode, owner) : nullptr;
   std::unique_ptr<QThread> thread(QThread::create([control, info, work] { RunOnJobThread(*control, info, work); }));
   thread->setObjectName(QStringLiteral("KorvathJob"));

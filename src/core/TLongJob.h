@@ -47,6 +47,9 @@ public:
   void CheckCancelled() const;
   // Progress: done of total (total 0: unknown), and the text shown.
   void Progress(qint64 done, qint64 total = 0, const QString& text = {});
+  // Runs `call` on the window's thread, in order, while the job goes on (the window's
+  // own progress display); at once when the job runs inline.
+  void Post(std::function<void()> call);
 
 private:
   TJobControl& FControl;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -36,10 +37,13 @@ public:
       FBlocked << w;
     }
     if (mode == TJobMode::Read && ownerWidget) {
-      // only the window that waits for the rows is held; the others stay usable
-      FDisabled = ownerWidget;
-      FWasEnabled = ownerWidget->isEnabled();
-      ownerWidget->setEnabled(false);
+      // only the window that waits for the rows is held (a child window of the main
+      // window, or a window of its own); the others stay usable
+      QWidget* held = ownerWidget;
+      while (!held->isWindow() && held->parentWidget() && !qobject_cast<QMdiSubWindow*>(held->parentWidget())) held = held->parentWidget();
+      FDisabled = held;
+      FWasEnabled = held->isEnabled();
+      held->setEnabled(false);
     }
     // a read's dialog is a window of its own: the waiting window is disabled, and so would
     // be a dialog it owned

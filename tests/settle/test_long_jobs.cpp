@@ -142,6 +142,7 @@ private Q_SLOTS:
   void writeJobsCancelledPartWayAndRunToTheEnd();
   void backupCancelledAndRunToTheEnd();
   void jobOnALostConnection();
+  void statementInFlightIsInterrupted();
 
 private:
   // Holds the job at the first checkpoint inside its transaction where its own connection
@@ -361,6 +362,26 @@ void TestLongJobs::jobOnALostConnection() {
   QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
   QCOMPARE(FMsgs->Texts(), QStringList{TDBAgent::ConnectionLostText()});
   CompareTables(before, AllTables(*A));
+}
+
+// 取消 stops a statement the database is still working on, not only between rows.
+void TestLongJobs::statementInFlightIsInterrupted() {
+  const QString endless = A->DBType() == QXDBT_MYSQL
+                              ? QStringLiteral("select sleep(60)")
+                              : QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 10000000000) select count(*) from n");
+  bool read = false;
+  TCancelClicker clicker(QString{});
+  QElapsedTimer clock;
+  clock.start();
+  QVERIFY_THROWS_EXCEPTION(EJobCancelled, RunLongJob(QStringLiteral("读取"), TJobMode::Read, [&](TJobContext& job) {
+    job.Agent().ReadRows(endless);
+    read = true;
+  }));
+  QVERIFY(clicker.Clicked());
+  QVERIFY(!read);
+  QVERIFY2(clicker.SinceClick() < 1000, qPrintable(QString::number(clicker.SinceClick())));
+  QVERIFY(clock.elapsed() < 10000);
+  QVERIFY(FMsgs->records.isEmpty());
 }
 
 QTEST_MAIN(TestLongJobs)

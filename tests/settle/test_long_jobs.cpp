@@ -54,10 +54,11 @@ private:
   qint64 FLast = 0, FMaxGap = 0;
 };
 
-// Clicks 取消 of the job's progress dialog once its text contains `when`.
+// Clicks 取消 of the job's progress dialog once its text contains `when` (and `ready`
+// says so, when given).
 class TCancelClicker {
 public:
-  explicit TCancelClicker(const QString& when) : FWhen(when) {
+  explicit TCancelClicker(const QString& when, std::function<bool()> ready = {}) : FWhen(when), FReady(std::move(ready)) {
     FTimer.setInterval(5);
     QObject::connect(&FTimer, &QTimer::timeout, [this] { Look(); });
     FTimer.start();
@@ -67,7 +68,7 @@ public:
 
 private:
   void Look() {
-    if (FClicked.isValid()) return;
+    if (FClicked.isValid() || (FReady && !FReady())) return;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* d = qobject_cast<QProgressDialog*>(w);
       if (!d || d->objectName() != QLatin1String("JobProgress") || !d->isVisible() || !d->labelText().contains(FWhen)) continue;
@@ -79,6 +80,7 @@ private:
     }
   }
   QString FWhen;
+  std::function<bool()> FReady;
   QTimer FTimer;
   QElapsedTimer FClicked;
 };
@@ -273,7 +275,7 @@ void TestLongJobs::writeJobsCancelledPartWayAndRunToTheEnd() {
     FMsgs->Clear();
     {
       TTickWatch ticks;
-      TCancelClicker clicker(QString{});
+      TCancelClicker clicker(QString{}, [this] { return FHeld.load(); });
       start();
       QVERIFY(clicker.Clicked());
       QVERIFY(FHeld);  // cancelled after the job had changed something in its transaction

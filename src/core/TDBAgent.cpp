@@ -1,6 +1,7 @@
 #include "TDBAgent.h"
 #include "TLiteStatements.h"
 #include "TLongJob.h"
+#include "TMySqlStream.h"
 
 #include "KorvathError.h"
 #include "TMessages.h"
@@ -153,6 +154,42 @@ void TDBAgent::ForEachRow(const QString& sql, const std::function<void(const QSq
   JobCheckpoint();
   if (q.lastError().type() != QSqlError::NoError) Fail(q.lastError(), sql, showMsg);
   JobRowsRead(read);
+}
+
+bool TDBAgent::StreamsRows() const {
+  return FDBType == QXDBT_MYSQL && ThreadJobAgent() == this && TMySqlStream::Available(FConnection);
+}
+
+void TDBAgent::ForEachRowValues(const QString& sql, const std::function<void(const QVariantList&)>& row, bool showMsg,
+                                QSqlRecord* columns) {
+  EnsureConnection(showMsg);
+  if (StreamsRows()) {
+    FQuery.finish();
+    qsizetype read = 0;
+    QString error, code;
+    const bool ok = TMySqlStream::Run(
+        FConnection, sql, columns,
+        [&](const QVariantList& values) {
+          row(values);
+          if (++read % 1000 == 0) JobRowsRead(read);
+        },
+        [] { return JobCancelRequested(); }, &error, &code);
+    JobCheckpoint();
+    if (!ok) Fail(QSqlError(QStringLiteral("QMYSQL: Unable to execute query"), error, QSqlError::StatementError, code), sql, showMsg);
+    JobRowsRead(read);
+    return;
+  }
+  QVariantList values;
+  int count = -1;
+  ForEachRow(
+      sql,
+      [&](const QSqlQuery& q) {
+        if (count < 0) count = q.record().count();
+        values.clear();
+        for (int i = 0; i < count; ++i) values << q.value(i);
+        row(values);
+      },
+      {}, showMsg, columns);
 }
 
 int TDBAgent::ForEachPrepared(const QString& sql, const QVariantList& binds, const std::function<void(const QVariantList&)>& row,

@@ -1,5 +1,7 @@
 #include "TListRows.h"
 
+#include "KorvathError.h"
+
 #include "TDBAgent.h"
 
 #include <QSqlField>
@@ -276,6 +278,21 @@ void LoadListRows(TDBAgent& agent, const QString& sql, TListRowsModel& into, con
   QSqlRecord fields;
   std::vector<TListColumn> columns;
   qsizetype rows = 0;
+  if (agent.StreamsRows()) {
+    // rows as the server sends them: the list's columns are the only copy
+    agent.ForEachRowValues(
+        sql,
+        [&](const QVariantList& values) {
+          if (rows == 0) columns.resize(size_t(fields.count()));
+          const int count = int(columns.size());
+          for (int i = 0; i < count; ++i) columns[size_t(i)].Append(values.at(i));
+          ++rows;
+          if (progress && rows % 1000 == 0 && !progress(rows)) throw EKorvathError(QStringLiteral("读取已取消"));
+        },
+        true, &fields);
+    into.SetColumns(fields, std::move(columns), rows);
+    return;
+  }
   agent.ForEachRow(
       sql,
       [&](const QSqlQuery& q) {

@@ -10,6 +10,7 @@
 #include "StockReports.h"
 #include "TJobProgress.h"
 #include "TListPanel.h"
+#include "TListRows.h"
 #include "TLoginLogic.h"
 #include "TLongJob.h"
 #include "TfrmMain.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSqlField>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -145,6 +147,7 @@ private Q_SLOTS:
   void backupCancelledAndRunToTheEnd();
   void jobOnALostConnection();
   void statementInFlightIsInterrupted();
+  void streamedRowsMatchTheDriver();
 
 private:
   // Holds the job at the first checkpoint inside its transaction where its own connection
@@ -384,6 +387,40 @@ void TestLongJobs::statementInFlightIsInterrupted() {
   QVERIFY2(clicker.SinceClick() < 1000, qPrintable(QString::number(clicker.SinceClick())));
   QVERIFY(clock.elapsed() < 10000);
   QVERIFY(FMsgs->records.isEmpty());
+}
+
+// On a server a job's list reads the rows as they are sent; fields and values are the
+// ones Qt's driver gives for the same statement.
+void TestLongJobs::streamedRowsMatchTheDriver() {
+  if (A->DBType() != QXDBT_MYSQL) QSKIP("SQLite hands rows over as they are read anyway");
+  AddBulkLines(*A, 50);
+  A->ExecSQL(QStringLiteral("update Material set Remark=NULL, Weight=0.125, Barcode='6901234567892' where MaterialId=1"));
+  SettleMonth(*A, 1, {2026, 5}, 1, false);
+  for (const QString& sql : {QStringLiteral("select * from vwMDocument order by BillId, ItemNo"), QStringLiteral("select * from Material"),
+                             QStringLiteral("select * from MStore"), QStringLiteral("select * from MSettle s join MSettleDetail d on d.SettleId=s.SettleId"),
+                             QStringLiteral("select count(*) as n, sum(Amount) as total, max(BillId) as b from MDocumentDetail")}) {
+    TListRowsModel driver, streamed;
+    LoadListRows(*A, sql, driver);
+    bool streams = false;
+    RunLongJob(QStringLiteral("读取"), TJobMode::Read, [&](TJobContext& job) {
+      streams = job.Agent().StreamsRows();
+      LoadListRows(job.Agent(), sql, streamed);
+    });
+    QVERIFY(streams);
+    QCOMPARE(streamed.rowCount(), driver.rowCount());
+    QVERIFY2(driver.rowCount() > 0, qPrintable(sql));
+    QCOMPARE(streamed.columnCount(), driver.columnCount());
+    for (int c = 0; c < driver.columnCount(); ++c) {
+      QCOMPARE(streamed.record().fieldName(c), driver.record().fieldName(c));
+      QCOMPARE(streamed.record().field(c).metaType().id(), driver.record().field(c).metaType().id());
+    }
+    for (int r = 0; r < driver.rowCount(); ++r)
+      for (int c = 0; c < driver.columnCount(); ++c) {
+        const QVariant a = streamed.Value(r, c), b = driver.Value(r, c);
+        const QString where = QStringLiteral("%1 row %2 %3: %4 / %5").arg(sql).arg(r).arg(driver.record().fieldName(c), a.toString(), b.toString());
+        QVERIFY2(a.typeId() == b.typeId() && a.isNull() == b.isNull() && a == b, qPrintable(where + QStringLiteral(" types %1/%2").arg(a.typeId()).arg(b.typeId())));
+      }
+  }
 }
 
 QTEST_MAIN(TestLongJobs)

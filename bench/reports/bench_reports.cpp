@@ -8,10 +8,14 @@
 #include "SchemaSupport.h"
 #include "StockReports.h"
 #include "TDBAgent.h"
+#include "TJobProgress.h"
 #include "TListPanel.h"
 #include "TListRows.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
 #include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
@@ -130,7 +134,21 @@ void BM_ReportLoadMySql(benchmark::State& state) {
   if (!gMySqlDM) return state.SkipWithError("MariaDB not available");
   DM = gMySqlDM;
   auto r = Report({});
+  r->resize(1000, 640);
+  r->show();
   for (auto _ : state) {
+    // KORVATH_BENCH_SHOT=<file.png>: the report with its progress a moment into the load
+    const QString shot = qEnvironmentVariable("KORVATH_BENCH_SHOT");
+    if (!shot.isEmpty())
+      QTimer::singleShot(qEnvironmentVariableIntValue("KORVATH_BENCH_SHOT_MS") > 0 ? qEnvironmentVariableIntValue("KORVATH_BENCH_SHOT_MS") : 1500, [shot, &r] {
+        QPixmap picture = r->grab();
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->objectName() == QLatin1String("JobProgress") && w->isVisible()) {
+            QPainter painter(&picture);
+            painter.drawPixmap((picture.width() - w->width()) / 2, (picture.height() - w->height()) / 2, w->grab());
+          }
+        picture.save(shot);
+      });
     TStallWatch watch;
     r->LoadData();
     const qint64 stall = watch.Stop();
@@ -186,6 +204,7 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsEmpty("KORVATH_BENCH_LINES")) gLines = qEnvironmentVariable("KORVATH_BENCH_LINES").toLongLong();
   QApplication app(argc, argv);
   TScriptedMessages msgs;
+  SetJobViewFactory(JobProgressDialogs());  // the progress dialog repaints as in the program
   InitApp();
   TTestDatabase db(QXDBT_SQLITE);
   QTemporaryDir dir;

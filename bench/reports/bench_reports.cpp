@@ -135,7 +135,10 @@ void BM_ReportLoadMySql(benchmark::State& state) {
   DM = gMySqlDM;
   auto r = Report({});
   r->resize(1000, 640);
-  r->show();
+  r->show();  // a shown window starts on this month: the range again
+  r->dtpBegin->setDate(QDate(2026, 1, 1));
+  r->dtpEnd->setDate(QDate(2026, 1, 31));
+  r->FList->Clear();
   for (auto _ : state) {
     // KORVATH_BENCH_SHOT=<file.png>: the report with its progress a moment into the load
     const QString shot = qEnvironmentVariable("KORVATH_BENCH_SHOT");
@@ -154,9 +157,11 @@ void BM_ReportLoadMySql(benchmark::State& state) {
     const qint64 stall = watch.Stop();
     state.PauseTiming();
     PrintStall("report load 1M mysql", stall);
-    if (r->FList->RowCount() != gLines) state.SkipWithError("wrong row count");
+    const bool wrong = r->FList->RowCount() != gLines;
+    if (wrong) std::printf("report rows on MariaDB: %d of %lld\n", r->FList->RowCount(), static_cast<long long>(gLines));
     r->FList->Clear();
     state.ResumeTiming();
+    if (wrong) state.SkipWithError("wrong row count");
   }
   DM = gSqliteDM;
 }
@@ -221,6 +226,7 @@ int main(int argc, char** argv) {
       gMySqlDM = DM;
       try {
         Generate(*a, gLines);
+        std::printf("MariaDB lines: %d\n", a->GetFieldInt(QStringLiteral("select count(*) from vwMDocument"), -1));
       } catch (const std::exception& e) {
         std::fprintf(stderr, "MariaDB lines failed: %s\n", e.what());
         gMySqlDM = nullptr;

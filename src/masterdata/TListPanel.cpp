@@ -87,10 +87,17 @@ void TListPanel::LoadSQL(const QString& sql) {
     TListRowsModel loaded;
     loaded.SetCalcFields(FRows->CalcFields());
     Agent();  // not connected: said before the job
-    RunLongJob(QStringLiteral("正在读取数据……"), TJobMode::Read, [&](TJobContext& job) { LoadListRows(job.Agent(), sql, loaded); }, this);
+    const QStringList summed = FSummedFields;
+    RunLongJob(
+        QStringLiteral("正在读取数据……"), TJobMode::Read,
+        [&](TJobContext& job) {
+          LoadListRows(job.Agent(), sql, loaded);
+          for (const QString& field : summed) loaded.SumCurrency(loaded.FieldIndex(field));  // kept with the rows
+        },
+        this);
     FRows->TakeRows(loaded);
   }
-  FSort->sort(-1);  // a fresh list comes in the order of its statement
+  if (FSort->sortColumn() != -1) FSort->sort(-1);  // a fresh list comes in the order of its statement
   FGrid->horizontalHeader()->setSortIndicatorShown(false);
   FLastSQL = sql;
   MarkBooleanFields();
@@ -217,15 +224,6 @@ double TListPanel::Sum(const QString& field) const {
   return total;
 }
 
-TCurrency TListPanel::SumCurrency(const QString& field) const {
-  const int c = FRows->FieldIndex(field);
-  TCurrency total;
-  if (c < 0) return total;
-  for (int r = 0; r < FRows->rowCount(); ++r) {
-    const QVariant v = FRows->Value(r, c);
-    if (!v.isNull()) total += TCurrency::FromVariant(v);
-  }
-  return total;
-}
+TCurrency TListPanel::SumCurrency(const QString& field) const { return FRows->SumCurrency(FRows->FieldIndex(field)); }
 
 int TListPanel::GridColumn(const QString& field) const { return FindGridColumn(FGrid, field); }

@@ -38,6 +38,9 @@ public:
   QString Table() const { return FTable; }
   // Fields computed for every row after each load (see TListCalcField).
   void SetCalcFields(const QList<TListCalcField>& fields);
+  // Fields whose money sums the window shows (status bar totals): summed where the rows
+  // are read, not on the window's thread.
+  void SetSummedFields(const QStringList& fields) { FSummedFields = fields; }
   // The layout file: GridFormat/<formClass>/<layoutName>.xml.
   void SetLayoutName(const QString& formClass, const QString& layoutName);
   QString LayoutPath() const;
@@ -106,6 +109,7 @@ private:
   void MarkBooleanFields();
 
   TDBAgent* FAgent = nullptr;
+  QStringList FSummedFields;
   QString FTable;
   QString FFormClass;
   QString FLayoutName;

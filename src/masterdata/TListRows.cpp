@@ -192,6 +192,7 @@ void TListRowsModel::SetColumns(const QSqlRecord& fields, std::vector<TListColum
   FColumns = std::move(columns);
   FColumns.resize(size_t(FFields.count()));
   FRowCount = rows;
+  FSums.clear();
   Calculate();
   for (TListColumn& c : FColumns) c.Finish();
   endResetModel();
@@ -202,9 +203,11 @@ void TListRowsModel::TakeRows(TListRowsModel& from) {
   FFields = std::move(from.FFields);
   FColumns = std::move(from.FColumns);
   FRowCount = from.FRowCount;
+  FSums = std::move(from.FSums);
   from.FFields = QSqlRecord();
   from.FColumns.clear();
   from.FRowCount = 0;
+  from.FSums.clear();
   endResetModel();
 }
 
@@ -235,7 +238,21 @@ void TListRowsModel::Calculate() {
   }
 }
 
+TCurrency TListRowsModel::SumCurrency(int column) const {
+  if (column < 0 || size_t(column) >= FColumns.size()) return {};
+  if (auto it = FSums.constFind(column); it != FSums.constEnd()) return it.value();
+  TCurrency total;
+  const TListColumn& values = FColumns[size_t(column)];
+  for (qsizetype r = 0; r < FRowCount; ++r) {
+    const QVariant v = values.Value(r);
+    if (!v.isNull()) total += TCurrency::FromVariant(v);
+  }
+  FSums.insert(column, total);
+  return total;
+}
+
 void TListRowsModel::Clear() {
+  FSums.clear();
   beginResetModel();
   FFields = QSqlRecord();
   FColumns.clear();

@@ -72,6 +72,7 @@ TfrmBaseReport::TfrmBaseReport(const TReportDesc& desc, QWidget* parent) : QWidg
 
   FList = new TListPanel(plClient, QStringLiteral("dbgMain"));
   FList->SetLayoutName(desc.FormClass, QStringLiteral("dbgMain"));
+  FList->SetSummedFields({QStringLiteral("MoneySubtotal"), QStringLiteral("CostSubtotal")});
   dbgMain = FList->Grid();
   dbgMain->setFont(QFont(QStringLiteral("宋体"), 9));
   dbgMain->setSelectionBehavior(QAbstractItemView::SelectRows);

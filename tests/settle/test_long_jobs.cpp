@@ -14,6 +14,7 @@
 #include "TLoginLogic.h"
 #include "TLongJob.h"
 #include "TfrmMain.h"
+#include "TfrmImportData.h"
 #include "TfrmMonthSettle.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QSqlField>
 #include <QThread>
+#include <QToolButton>
 #include <QTimer>
 #include <atomic>
 
@@ -145,6 +147,7 @@ private Q_SLOTS:
   void writeJobsCancelledPartWayAndRunToTheEnd_data();
   void writeJobsCancelledPartWayAndRunToTheEnd();
   void backupCancelledAndRunToTheEnd();
+  void importCancelledBetweenRowsAndRunToTheEnd();
   void jobOnALostConnection();
   void statementInFlightIsInterrupted();
   void streamedRowsMatchTheDriver();
@@ -341,6 +344,52 @@ void TestLongJobs::backupCancelledAndRunToTheEnd() {
   QCOMPARE(FMsgs->Texts(), QStringList{QStringLiteral("备份数据库成功")});
   QString reason;
   QVERIFY2(IsKorvathDatabaseFile(file, &reason), qPrintable(reason));
+}
+
+// The import writes each row in its own transaction: cancelled, the rows done stay and
+// their stock is put on hand; run again, the rest come in.
+void TestLongJobs::importCancelledBetweenRowsAndRunToTheEnd() {
+  const QString file = FDb->Folder() + QStringLiteral("/物料.csv");
+  QFile csv(file);
+  QVERIFY(csv.open(QIODevice::WriteOnly));
+  csv.write(QStringLiteral("物料名称,单位\n甲料,个\n乙料,个\n丙料,个\n").toUtf8());
+  csv.close();
+  TfrmImportData w;
+  w.show();
+  QVERIFY(w.OpenFile(file));
+  const QString count = QStringLiteral("select count(*) from Material");
+  const int before = A->GetFieldInt(count, -1);
+
+  FMsgs->Clear();
+  QTest::mouseClick(w.btnCheck, Qt::LeftButton);
+  QCOMPARE(FMsgs->Texts(), QStringList{QStringLiteral("检查完毕，没有发现问题，共3行。")});
+
+  // held once the first row is committed, until cancelled
+  SetJobCheckpointHook([&](TDBAgent& a) {
+    if (FHeld || a.FInTransaction || a.GetFieldInt(count, -1) <= before) return;
+    FHeld = true;
+    QElapsedTimer t;
+    t.start();
+    while (!JobCancelRequested() && t.elapsed() < 20000) QThread::msleep(2);
+  });
+  FMsgs->Clear();
+  {
+    TCancelClicker clicker(QString{}, [this] { return FHeld.load(); });
+    QTest::mouseClick(w.btnImport, Qt::LeftButton);
+    QVERIFY(clicker.Clicked());
+  }
+  QCOMPARE(A->GetFieldInt(count, -1), before + 1);
+  QCOMPARE(FMsgs->Texts(), (QStringList{QStringLiteral("导入已取消：前1行已处理并保存，其余的行没有导入。"), QStringLiteral("已同步库存数据！")}));
+  QVERIFY(!w.Running());
+
+  SlowJobs(20);
+  FMsgs->Clear();
+  TTickWatch ticks;
+  QTest::mouseClick(w.btnImport, Qt::LeftButton);
+  const qint64 gap = ticks.Stop();
+  QVERIFY2(gap < 250, qPrintable(QStringLiteral("window thread stalled %1 ms").arg(gap)));
+  QCOMPARE(A->GetFieldInt(count, -1), before + 3);
+  QCOMPARE(FMsgs->Texts(), (QStringList{QStringLiteral("已导入2条记录！"), QStringLiteral("已同步库存数据！")}));
 }
 
 void TestLongJobs::jobOnALostConnection() {

@@ -140,18 +140,25 @@ void BM_ReportLoadMySql(benchmark::State& state) {
   r->dtpEnd->setDate(QDate(2026, 1, 31));
   r->FList->Clear();
   for (auto _ : state) {
-    // KORVATH_BENCH_SHOT=<file.png>: the report with its progress a moment into the load
+    // KORVATH_BENCH_SHOT=<name>: pictures <name>-1.png, -2.png, … of the report with its
+    // progress, one every KORVATH_BENCH_SHOT_MS milliseconds (default 3000) of the load
     const QString shot = qEnvironmentVariable("KORVATH_BENCH_SHOT");
-    if (!shot.isEmpty())
-      QTimer::singleShot(qEnvironmentVariableIntValue("KORVATH_BENCH_SHOT_MS") > 0 ? qEnvironmentVariableIntValue("KORVATH_BENCH_SHOT_MS") : 1500, [shot, &r] {
+    QTimer shots;
+    int taken = 0;
+    if (!shot.isEmpty()) {
+      const int every = qEnvironmentVariableIntValue("KORVATH_BENCH_SHOT_MS");
+      shots.setInterval(every > 0 ? every : 3000);
+      QObject::connect(&shots, &QTimer::timeout, [shot, &r, &taken] {
         QPixmap picture = r->grab();
         for (QWidget* w : QApplication::topLevelWidgets())
           if (w->objectName() == QLatin1String("JobProgress") && w->isVisible()) {
             QPainter painter(&picture);
             painter.drawPixmap((picture.width() - w->width()) / 2, (picture.height() - w->height()) / 2, w->grab());
           }
-        picture.save(shot);
+        picture.save(QStringLiteral("%1-%2.png").arg(shot).arg(++taken));
       });
+      shots.start();
+    }
     TStallWatch watch;
     r->LoadData();
     const qint64 stall = watch.Stop();

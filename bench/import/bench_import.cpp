@@ -9,6 +9,8 @@
 // of the disk.
 #include "BenchSupport.h"
 #include "SchemaSupport.h"
+#include "StallWatch.h"
+#include "TLongJob.h"
 #include "TMaterialImport.h"
 
 #include <QCoreApplication>
@@ -65,6 +67,31 @@ void Import(benchmark::State& state, TDBType type) {
   }
 }
 
+// The import as its window runs it: a long job with a transaction per row, while a 10 ms
+// timer of the window's thread measures its longest stall.
+void ImportJob(benchmark::State& state, TDBType type) {
+  TDBAgent* a = Agent(type);
+  if (!a) { state.SkipWithError("database not available"); return; }
+  App->FOprID = 1;
+  const TSheetRows sheet = Sheet(int(state.range(0)));
+  qint64 stall = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Empty(*a);
+    state.ResumeTiming();
+    TImportResult r;
+    TStallWatch watch;
+    RunLongJob(QStringLiteral("导入数据"), TJobMode::Steps, [&](TJobContext& job) {
+      TMaterialImport import(job.Agent(), sheet);
+      r = import.Run([&job](int done, int total) { job.Progress(done, total); });
+    });
+    stall = std::max(stall, watch.Stop());
+    if (r.Imported != state.range(0)) state.SkipWithError(qPrintable(QStringLiteral("imported %1: %2").arg(r.Imported).arg(r.StopMessage)));
+  }
+  PrintStall("import 20k sqlite", stall);
+  state.counters["stall_ms"] = double(stall);
+}
+
 void Prepared(benchmark::State& state, TDBType type) {
   TDBAgent* a = Agent(type);
   if (!a) { state.SkipWithError("database not available"); return; }
@@ -109,6 +136,7 @@ void Prepared(benchmark::State& state, TDBType type) {
 
 BENCHMARK_CAPTURE(Prepared, sqlite, QXDBT_SQLITE)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Import, sqlite, QXDBT_SQLITE)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ImportJob, sqlite, QXDBT_SQLITE)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -4,13 +4,18 @@
 // lines against writing the same cells with the xlsx library directly.
 // KORVATH_BENCH_LINES changes the number of lines (default 1,000,000).
 #include "BenchSupport.h"
+#include "StallWatch.h"
 #include "SchemaSupport.h"
 #include "StockReports.h"
 #include "TDBAgent.h"
+#include "TJobProgress.h"
 #include "TListPanel.h"
 #include "TListRows.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
 #include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
@@ -22,6 +27,8 @@
 
 namespace {
 TDBAgent* gAgent = nullptr;
+TDM* gSqliteDM = nullptr;
+TDM* gMySqlDM = nullptr;
 qint64 gLines = 1000000;
 QString gExportSql;
 QTemporaryDir* gDir = nullptr;
@@ -40,21 +47,29 @@ void ResetPeakMemory() {
 }
 
 void Generate(TDBAgent& a, qint64 lines) {
+  const bool mysql = a.DBType() == QXDBT_MYSQL;
+  if (mysql) a.ExecSQL(QStringLiteral("set session max_recursive_iterations = 100000000"));
+  // text joined and a day number written with two digits, in each kind's words
+  auto join = [mysql](const QStringList& parts) { return mysql ? QStringLiteral("CONCAT(%1)").arg(parts.join(QStringLiteral(", "))) : parts.join(QStringLiteral(" || ")); };
+  const QString day = mysql ? QStringLiteral("LPAD(i % 28 + 1, 2, '0')") : QStringLiteral("printf('%02d', i % 28 + 1)");
   for (int s = 1; s <= 3; ++s)
     a.ExecSQL(QStringLiteral("insert into MStore (StoreName, TopId, SortNum, Active) values ('库%1', 0, %1, 1)").arg(s));
   a.ExecSQL(QStringLiteral("insert into MPType (TypeName, TopId, SortNum, Active) values ('五金', 0, 0, 1)"));
   a.ExecSQL(QStringLiteral("insert into Client (ClientName, IsMass) values ('张三', 0)"));
-  a.ExecSQL(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
-                           "INSERT INTO Material (MaterialName, TypeId, UnitId, StandardCost, AverageCost, Unit2Rate, Weight, CreatorId, CreateDate) "
-                           "SELECT '物料' || i, 1, 1, i * 0.37, i * 0.41, i % 4, i * 0.013, 1, '2026-01-01 00:00:00' FROM n"));
+  a.ExecSQL(QStringLiteral("INSERT INTO Material (MaterialName, TypeId, UnitId, StandardCost, AverageCost, Unit2Rate, Weight, CreatorId, CreateDate) "
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                           "SELECT %1, 1, 1, i * 0.37, i * 0.41, i % 4, i * 0.013, 1, '2026-01-01 00:00:00' FROM n")
+                .arg(join({QStringLiteral("'物料'"), QStringLiteral("i")})));
   const qint64 bills = (lines + 9) / 10;
-  a.ExecSQL(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                           "INSERT INTO MDocument (BillCode, BillDate, MainRemark, CreatorId, CreateDate) "
-                           "SELECT 'CC' || i, '2026-01-' || printf('%02d', i % 28 + 1) || ' 08:30:00', '备注' || i, 1, '2026-01-01 08:00:00' FROM n")
-                .arg(bills));
-  a.ExecSQL(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                           "INSERT INTO MDocumentDetail (BillId, ItemNo, MovementId, MaterialId, StoreId, DebitCredit, ClientId, Amount, Price) "
-                           "SELECT (i - 1) / 10 + 1, (i - 1) % 10 + 1, CASE WHEN i % 2 = 0 THEN 101 ELSE 601 END, i % 100 + 1, i % 3 + 1, "
+  a.ExecSQL(QStringLiteral("INSERT INTO MDocument (BillCode, BillDate, MainRemark, CreatorId, CreateDate) "
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "SELECT %2, %3, %4, 1, '2026-01-01 08:00:00' FROM n")
+                .arg(bills)
+                .arg(join({QStringLiteral("'CC'"), QStringLiteral("i")}), join({QStringLiteral("'2026-01-'"), day, QStringLiteral("' 08:30:00'")}),
+                     join({QStringLiteral("'备注'"), QStringLiteral("i")})));
+  a.ExecSQL(QStringLiteral("INSERT INTO MDocumentDetail (BillId, ItemNo, MovementId, MaterialId, StoreId, DebitCredit, ClientId, Amount, Price) "
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "SELECT (i - 1 - (i - 1) % 10) / 10 + 1, (i - 1) % 10 + 1, CASE WHEN i % 2 = 0 THEN 101 ELSE 601 END, i % 100 + 1, i % 3 + 1, "
                            "CASE WHEN i % 2 = 0 THEN 'S' ELSE 'H' END, CASE WHEN i % 2 = 0 THEN NULL ELSE 1 END, i % 7 + 1, (i % 13) * 0.25 FROM n")
                 .arg(lines));
 }
@@ -68,6 +83,7 @@ std::unique_ptr<TfrmRunningAccountReport> Report(const QString& filter) {
 }
 
 void BM_ReportLoad(benchmark::State& state, bool raw) {
+  DM = gSqliteDM;
   auto r = Report({});
   const QString sql = r->ComposedSQL();
   for (auto _ : state) {
@@ -89,8 +105,11 @@ void BM_ReportLoad(benchmark::State& state, bool raw) {
       state.ResumeTiming();
     } else {
       ResetPeakMemory();
+      TStallWatch watch;
       r->LoadData();
+      const qint64 stall = watch.Stop();
       state.PauseTiming();
+      PrintStall("report load 1M sqlite", stall);
       if (r->FList->RowCount() != gLines) state.SkipWithError("wrong row count");
       std::printf("peak memory report load 1M sqlite: %ld MB\n", PeakMemoryMB());
       r->FList->Clear();  // the next load starts from an empty list, as a new window does
@@ -110,7 +129,52 @@ QList<TExportColumn> VisibleColumns(QTableView* grid) {
   return columns;
 }
 
+// The report on MariaDB, read by its long job; the window thread's longest stall.
+void BM_ReportLoadMySql(benchmark::State& state) {
+  if (!gMySqlDM) return state.SkipWithError("MariaDB not available");
+  DM = gMySqlDM;
+  auto r = Report({});
+  r->resize(1000, 640);
+  r->show();  // a shown window starts on this month: the range again
+  r->dtpBegin->setDate(QDate(2026, 1, 1));
+  r->dtpEnd->setDate(QDate(2026, 1, 31));
+  r->FList->Clear();
+  for (auto _ : state) {
+    // KORVATH_BENCH_SHOT=<name>: pictures <name>-1.png, -2.png, … of the report with its
+    // progress, one every KORVATH_BENCH_SHOT_MS milliseconds (default 3000) of the load
+    const QString shot = qEnvironmentVariable("KORVATH_BENCH_SHOT");
+    QTimer shots;
+    int taken = 0;
+    if (!shot.isEmpty()) {
+      const int every = qEnvironmentVariableIntValue("KORVATH_BENCH_SHOT_MS");
+      shots.setInterval(every > 0 ? every : 3000);
+      QObject::connect(&shots, &QTimer::timeout, [shot, &r, &taken] {
+        QPixmap picture = r->grab();
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->objectName() == QLatin1String("JobProgress") && w->isVisible()) {
+            QPainter painter(&picture);
+            painter.drawPixmap((picture.width() - w->width()) / 2, (picture.height() - w->height()) / 2, w->grab());
+          }
+        picture.save(QStringLiteral("%1-%2.png").arg(shot).arg(++taken));
+      });
+      shots.start();
+    }
+    TStallWatch watch;
+    r->LoadData();
+    const qint64 stall = watch.Stop();
+    state.PauseTiming();
+    PrintStall("report load 1M mysql", stall);
+    const bool wrong = r->FList->RowCount() != gLines;
+    if (wrong) std::printf("report rows on MariaDB: %d of %lld\n", r->FList->RowCount(), static_cast<long long>(gLines));
+    r->FList->Clear();
+    state.ResumeTiming();
+    if (wrong) state.SkipWithError("wrong row count");
+  }
+  DM = gSqliteDM;
+}
+
 void BM_Export(benchmark::State& state, bool raw) {
+  DM = gSqliteDM;
   auto r = Report(gExportSql);
   r->LoadData();
   QAbstractItemModel* model = r->dbgMain->model();
@@ -152,19 +216,38 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsEmpty("KORVATH_BENCH_LINES")) gLines = qEnvironmentVariable("KORVATH_BENCH_LINES").toLongLong();
   QApplication app(argc, argv);
   TScriptedMessages msgs;
+  SetJobViewFactory(JobProgressDialogs());  // the progress dialog repaints as in the program
   InitApp();
   TTestDatabase db(QXDBT_SQLITE);
   QTemporaryDir dir;
   gDir = &dir;
   gAgent = PrepareTestSchema(db);
   if (!gAgent) return 1;
+  gSqliteDM = DM;
   Generate(*gAgent, gLines);
+  // the same lines on MariaDB when a server is there, for the stall of its report
+  TTestDatabase server(QXDBT_MYSQL);
+  if (server.ok()) {
+    TDBAgent* a = PrepareTestSchema(server);
+    if (a) {
+      gMySqlDM = DM;
+      try {
+        Generate(*a, gLines);
+        std::printf("MariaDB lines: %d\n", a->GetFieldInt(QStringLiteral("select count(*) from vwMDocument"), -1));
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "MariaDB lines failed: %s\n", e.what());
+        gMySqlDM = nullptr;
+      }
+    }
+  }
+  DM = gSqliteDM;
   std::printf("bill lines: %lld\n", static_cast<long long>(gLines));
   // 100,000 lines: the first tenth of the bills
   gExportSql = QStringLiteral("BillId <= %1").arg(qMin<qint64>(100000, gLines) / 10);
 
   benchmark::RegisterBenchmark("ReportLoad/sqlite_raw", BM_ReportLoad, true)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2)->ReportAggregatesOnly(false);
   benchmark::RegisterBenchmark("ReportLoad/sqlite_report", BM_ReportLoad, false)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+  benchmark::RegisterBenchmark("ReportLoad/mysql_report", BM_ReportLoadMySql)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
   benchmark::RegisterBenchmark("Export100k/raw", BM_Export, true)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
   benchmark::RegisterBenchmark("Export100k/report", BM_Export, false)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
   RunBenchmarks(argc, argv,

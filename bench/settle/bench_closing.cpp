@@ -5,7 +5,9 @@
 #include "BenchSupport.h"
 #include "MonthSettle.h"
 #include "SchemaSupport.h"
+#include "StallWatch.h"
 #include "StockRebuild.h"
+#include "TLongJob.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -21,6 +23,7 @@ constexpr int kStores = 3;
 struct TBenchDb {
   std::unique_ptr<TTestDatabase> db;
   TDBAgent* agent = nullptr;
+  TDM* dm = nullptr;
   bool failed = false;
 };
 std::map<int, TBenchDb> gDbs;
@@ -88,6 +91,7 @@ TDBAgent* Agent(TDBType type) {
   if (!b.db) {
     b.db = std::make_unique<TTestDatabase>(type);
     b.agent = b.db->ok() ? PrepareTestSchema(*b.db) : nullptr;
+    b.dm = DM;
     if (!b.agent) {
       b.failed = true;
       return nullptr;
@@ -120,6 +124,22 @@ void Rebuild(benchmark::State& state, TDBType type) {
   if (!a) return state.SkipWithError("database not available");
   for (auto _ : state) RebuildStock(*a);
   state.counters["rows"] = a->RecordCount(QStringLiteral("select * from MStock"));
+}
+
+// 同步库存 as the main window runs it: a long job on a connection of its own, while a
+// 10 ms timer of the window's thread measures its longest stall.
+void RebuildJob(benchmark::State& state, TDBType type) {
+  TDBAgent* a = Agent(type);
+  if (!a) return state.SkipWithError("database not available");
+  DM = gDbs[type].dm;
+  qint64 stall = 0;
+  for (auto _ : state) {
+    TStallWatch watch;
+    RunLongJob(QStringLiteral("同步库存"), TJobMode::Write, [](TJobContext& job) { RebuildStock(job.Agent()); });
+    stall = std::max(stall, watch.Stop());
+  }
+  PrintStall(type == QXDBT_MYSQL ? "rebuild 1M mysql" : "rebuild 1M sqlite", stall);
+  state.counters["stall_ms"] = double(stall);
 }
 
 void RebuildBaseline(benchmark::State& state, TDBType type) {
@@ -184,10 +204,12 @@ void SettleBaseline(benchmark::State& state, TDBType type) {
 
 BENCHMARK_CAPTURE(Rebuild, sqlite, QXDBT_SQLITE)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK_CAPTURE(RebuildBaseline, sqlite, QXDBT_SQLITE)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK_CAPTURE(RebuildJob, sqlite, QXDBT_SQLITE)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK_CAPTURE(Settle, sqlite, QXDBT_SQLITE)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK_CAPTURE(SettleBaseline, sqlite, QXDBT_SQLITE)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK_CAPTURE(Rebuild, mysql, QXDBT_MYSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK_CAPTURE(RebuildBaseline, mysql, QXDBT_MYSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK_CAPTURE(RebuildJob, mysql, QXDBT_MYSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK_CAPTURE(Settle, mysql, QXDBT_MYSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK_CAPTURE(SettleBaseline, mysql, QXDBT_MYSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
@@ -203,6 +225,8 @@ int main(int argc, char** argv) {
   RunBenchmarks(n, args.data(),
                 {{"Rebuild/sqlite/iterations:1/repeats:3_median", "RebuildBaseline/sqlite/iterations:1/repeats:3_median", "rebuild 1M sqlite"},
                  {"Rebuild/mysql/iterations:1/repeats:3_median", "RebuildBaseline/mysql/iterations:1/repeats:3_median", "rebuild 1M mysql"},
+                 {"RebuildJob/sqlite/iterations:1/repeats:3_median", "RebuildBaseline/sqlite/iterations:1/repeats:3_median", "rebuild job 1M sqlite"},
+                 {"RebuildJob/mysql/iterations:1/repeats:3_median", "RebuildBaseline/mysql/iterations:1/repeats:3_median", "rebuild job 1M mysql"},
                  {"Settle/sqlite/iterations:1/repeats:3_median", "SettleBaseline/sqlite/iterations:1/repeats:3_median", "settlement 20k sqlite"},
                  {"Settle/mysql/iterations:1/repeats:3_median", "SettleBaseline/mysql/iterations:1/repeats:3_median", "settlement 20k mysql"}});
   gDbs.clear();

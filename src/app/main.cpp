@@ -6,6 +6,7 @@
 #include "KorvathEntry.h"
 #include "TDM.h"
 #include "THintWin.h"
+#include "TJobProgress.h"
 #include "TKorvathApplication.h"
 #include "TMessages.h"
 #include "TStartWindows.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   TKorvathApplication app(argc, argv);
   TBoxMessages boxes;
   SetMessages(&boxes);
+  SetJobViewFactory(JobProgressDialogs());
   SetAppPath(QCoreApplication::applicationDirPath());
   InitApp();
   InstallHintWindow();

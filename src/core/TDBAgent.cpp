@@ -1,5 +1,7 @@
 #include "TDBAgent.h"
 #include "TLiteStatements.h"
+#include "TLongJob.h"
+#include "TMySqlStream.h"
 
 #include "KorvathError.h"
 #include "TMessages.h"
@@ -87,6 +89,7 @@ void TDBAgent::ThrowConnectionLost(const QString& sql, bool showMsg, const QStri
 }
 
 void TDBAgent::EnsureConnection(bool showMsg) {
+  JobCheckpoint();  // every statement of a cancelled job stops before it starts
   if (!FConnectionLost) return;
   // a transaction cut off stays failed: its statements are not carried on a new session
   if (FInTransaction || !OnReconnect) ThrowConnectionLost({}, showMsg);
@@ -142,8 +145,51 @@ void TDBAgent::ForEachRow(const QString& sql, const std::function<void(const QSq
   while (q.next()) {
     row(q);
     ++read;
-    if (progress && read % 1000 == 0 && !progress(read)) throw EKorvathError(QStringLiteral("读取已取消"));
+    if (read % 1000 == 0) {
+      JobRowsRead(read);
+      if (progress && !progress(read)) throw EKorvathError(QStringLiteral("读取已取消"));
+    }
   }
+  // a read cut short (interrupted, connection gone) is no complete result
+  JobCheckpoint();
+  if (q.lastError().type() != QSqlError::NoError) Fail(q.lastError(), sql, showMsg);
+  JobRowsRead(read);
+}
+
+bool TDBAgent::StreamsRows() const {
+  return FDBType == QXDBT_MYSQL && ThreadJobAgent() == this && TMySqlStream::Available(FConnection);
+}
+
+void TDBAgent::ForEachRowValues(const QString& sql, const std::function<void(const QVariantList&)>& row, bool showMsg,
+                                QSqlRecord* columns) {
+  EnsureConnection(showMsg);
+  if (StreamsRows()) {
+    FQuery.finish();
+    qsizetype read = 0;
+    QString error, code;
+    const bool ok = TMySqlStream::Run(
+        FConnection, sql, columns,
+        [&](const QVariantList& values) {
+          row(values);
+          if (++read % 1000 == 0) JobRowsRead(read);
+        },
+        [] { return JobCancelRequested(); }, &error, &code);
+    JobCheckpoint();
+    if (!ok) Fail(QSqlError(QStringLiteral("QMYSQL: Unable to execute query"), error, QSqlError::StatementError, code), sql, showMsg);
+    JobRowsRead(read);
+    return;
+  }
+  QVariantList values;
+  int count = -1;
+  ForEachRow(
+      sql,
+      [&](const QSqlQuery& q) {
+        if (count < 0) count = q.record().count();
+        values.clear();
+        for (int i = 0; i < count; ++i) values << q.value(i);
+        row(values);
+      },
+      {}, showMsg, columns);
 }
 
 int TDBAgent::ForEachPrepared(const QString& sql, const QVariantList& binds, const std::function<void(const QVariantList&)>& row,
@@ -467,6 +513,7 @@ TTransaction::~TTransaction() {
 
 void TTransaction::Commit() {
   if (!FOpen) return;
+  JobBeforeCommit();  // a cancelled job rolls back instead (the destructor)
   FAgent.Query().finish();
   bool ok;
   QSqlError err;
@@ -490,6 +537,7 @@ void TTransaction::Commit() {
   FOpen = false;
   FAgent.FInTransaction = false;
   Release();
+  JobAfterCommit();
 }
 
 void TTransaction::Rollback() {

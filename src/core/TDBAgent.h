@@ -92,6 +92,14 @@ public:
   void ForEachRow(const QString& sql, const std::function<void(const QSqlQuery&)>& row,
                   const std::function<bool(qsizetype)>& progress = {}, bool showMsg = true, QSqlRecord* columns = nullptr);
 
+  // Every row's values handed to `row` in column order as they are read. Inside a long
+  // job on MariaDB/MySQL the rows stream from the server (StreamsRows), so they come
+  // while the server still sends and the client keeps no copy of the whole result;
+  // elsewhere as ForEachRow. *columns as ForEachRow; progress and failures as ReadRows.
+  void ForEachRowValues(const QString& sql, const std::function<void(const QVariantList&)>& row, bool showMsg = true,
+                        QSqlRecord* columns = nullptr);
+  bool StreamsRows() const;
+
   // Rows of a statement with ? placeholders, bound in order. The statement is prepared
   // once per connection and kept for the next call with the same text: for the lookups
   // repeated on every scan or keystroke, which then cost the database's search alone.

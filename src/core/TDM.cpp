@@ -1,6 +1,7 @@
 #include "TDM.h"
 
 #include "KorvathError.h"
+#include "TLongJob.h"
 #include "TMessages.h"
 
 #include <QAtomicInt>
@@ -43,6 +44,13 @@ void PrepareSession(QSqlDatabase& db, TDBType type) {
     Exec(db, QStringLiteral("SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES'))"));
   } else if (type == QXDBT_SQLITE) {
     Exec(db, QStringLiteral("PRAGMA foreign_keys = OFF"));
+    // write-ahead log: a long job reading on a connection of its own and a save on the
+    // window's connection do not wait for each other. Kept in the file; a file that
+    // cannot take it (read-only folder) stays in its journal mode.
+    if (!db.databaseName().startsWith(QLatin1Char(':'))) {
+      QSqlQuery q(db);
+      q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    }
   }
 }
 }  // namespace
@@ -227,6 +235,11 @@ void TDM::OpenAccess() {
   }
   MakeAgent();
   FConnected = true;
+}
+
+TDBAgent* TDM::DBAgent() const {
+  if (TDBAgent* job = ThreadJobAgent()) return job;
+  return FDBAgent.get();
 }
 
 void TDM::MakeAgent() {

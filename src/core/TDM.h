@@ -45,7 +45,8 @@ public:
   // Gives the connection up (an unusable database found after opening, such as one of
   // another program): not connected from then on, as if it had never opened.
   void Disconnect();
-  TDBAgent* DBAgent() const { return FDBAgent.get(); }
+  // The agent of the connection: on a long job's thread, the job's own connection.
+  TDBAgent* DBAgent() const;
   TDBType DBType() const { return FInfo.type; }
   const TConnectionInfo& Info() const { return FInfo; }
   QSqlDatabase Database() const { return QSqlDatabase::database(FConnectionName, false); }

@@ -1,6 +1,7 @@
 #include "TMessages.h"
 
 #include "KorvathError.h"
+#include "TLongJob.h"
 
 #include <cstdio>
 
@@ -29,13 +30,19 @@ public:
 
 TSilentMessages gSilent;
 TMessages* gMessages = nullptr;
+thread_local TMessages* tMessages = nullptr;
 }  // namespace
 
-TMessages& Msg() { return gMessages ? *gMessages : gSilent; }
+TMessages& Msg() {
+  if (tMessages) return *tMessages;
+  return gMessages ? *gMessages : gSilent;
+}
+void SetThreadMessages(TMessages* messages) { tMessages = messages; }
 void SetMessages(TMessages* messages) { gMessages = messages; }
 
 void ShowException(const std::exception& e) {
   if (auto* lost = dynamic_cast<const EConnectionLost*>(&e); lost && lost->Reported()) return;
+  if (dynamic_cast<const EJobCancelled*>(&e)) return;  // the user stopped it: no news
   if (auto* k = dynamic_cast<const EKorvathError*>(&e)) Msg().Error(k->Message());
   else Msg().Error(QString::fromLocal8Bit(e.what()));
 }

@@ -36,6 +36,9 @@ public:
 TMessages& Msg();
 // Installs a service (not owned); nullptr restores the silent default.
 void SetMessages(TMessages* messages);
+// A service for the current thread only (a long job's thread collects its messages),
+// before the installed one; nullptr removes it.
+void SetThreadMessages(TMessages* messages);
 
 // Convenience: "确定"-style yes/no question.
 inline bool AskYes(const QString& text) { return Msg().Ask(text, TMsgButtons::YesNo) == TMsgAnswer::Yes; }

@@ -4,6 +4,7 @@
 #include "KorvathError.h"
 #include "StockRebuild.h"
 #include "TDM.h"
+#include "TLongJob.h"
 #include "TMaterialImport.h"
 #include "TMessages.h"
 
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <atomic>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -156,8 +158,21 @@ void TfrmImportData::btnCheckClick() {
     Msg().Warning(QStringLiteral("未打开文件！"));
     return;
   }
-  TMaterialImport import(*Agent(), FSheet);
-  const QList<TImportProblem> problems = import.Check();
+  Agent();
+  QList<TImportProblem> problems;
+  int rows = 0;
+  try {
+    RunLongJob(
+        QStringLiteral("检查表格"), TJobMode::Read,
+        [&](TJobContext& job) {
+          TMaterialImport import(job.Agent(), FSheet);
+          rows = import.RowCount();
+          problems = import.Check();
+        },
+        this);
+  } catch (const EJobCancelled&) {
+    return;
+  }
   grdProblems->setRowCount(int(problems.size()));
   for (int i = 0; i < problems.size(); ++i) {
     grdProblems->setItem(i, 0, new QTableWidgetItem(QString::number(problems[i].Row)));
@@ -165,7 +180,7 @@ void TfrmImportData::btnCheckClick() {
     grdProblems->setItem(i, 2, new QTableWidgetItem(problems[i].What));
   }
   grdProblems->setVisible(!problems.isEmpty());
-  if (problems.isEmpty()) Msg().Info(QStringLiteral("检查完毕，没有发现问题，共%1行。").arg(import.RowCount()));
+  if (problems.isEmpty()) Msg().Info(QStringLiteral("检查完毕，没有发现问题，共%1行。").arg(rows));
   else Msg().Warning(QStringLiteral("检查发现%1个问题，请按下方列表修改表格后再导入。").arg(problems.size()));
 }
 
@@ -174,20 +189,33 @@ void TfrmImportData::btnImportClick() {
     Msg().Warning(QStringLiteral("未打开文件！"));
     return;
   }
-  TDBAgent& agent = *Agent();
-  TMaterialImport import(agent, FSheet);
-  const int total = import.RowCount();
+  Agent();
+  const int total = int(FSheet.size()) - 1;
   pbProgress->setRange(0, qMax(total, 1));
   pbProgress->setValue(0);
   SetRunning(true);
   TImportResult result;
+  // each row its own transaction: cancelled, the rows imported so far stay
+  std::atomic<int> imported{0};
+  bool cancelled = false;
   try {
-    result = import.Run([this](int done, int total) {
-      pbProgress->setValue(done);
-      lblStatus->setText(QStringLiteral("正在导入：第%1/%2行").arg(done).arg(total));
-      if (OnProgress) OnProgress(done, total);
-      QCoreApplication::processEvents();
-    });
+    RunLongJob(
+        QStringLiteral("导入数据"), TJobMode::Steps,
+        [&](TJobContext& job) {
+          TMaterialImport import(job.Agent(), FSheet);
+          result = import.Run([&](int done, int total) {
+            imported = done;
+            job.Progress(done, total, QStringLiteral("正在导入：第%1/%2行").arg(done).arg(total));
+            job.Post([this, done, total] {
+              pbProgress->setValue(done);
+              lblStatus->setText(QStringLiteral("正在导入：第%1/%2行").arg(done).arg(total));
+              if (OnProgress) OnProgress(done, total);
+            });
+          });
+        },
+        this);
+  } catch (const EJobCancelled&) {
+    cancelled = true;
   } catch (...) {
     SetRunning(false);
     lblStatus->setText(QDir::toNativeSeparators(FFileName));
@@ -195,14 +223,18 @@ void TfrmImportData::btnImportClick() {
   }
   if (DM) DM->RefreshLookups();
   lblStatus->setText(QStringLiteral("%1：已导入%2条记录").arg(QDir::toNativeSeparators(FFileName)).arg(result.Imported));
-  if (result.Stopped) Msg().Error(result.StopMessage);
+  if (cancelled) Msg().Info(QStringLiteral("导入已取消：前%1行已处理并保存，其余的行没有导入。").arg(int(imported)));
+  else if (result.Stopped) Msg().Error(result.StopMessage);
   // what was imported is said, and its opening stock put on hand, also after a stop
-  if (!result.Stopped || result.Imported > 0) {
-    Msg().Info(QStringLiteral("已导入%1条记录！").arg(result.Imported));
+  if (cancelled ? imported > 0 : (!result.Stopped || result.Imported > 0)) {
+    if (!cancelled) Msg().Info(QStringLiteral("已导入%1条记录！").arg(result.Imported));
     pbProgress->setRange(0, 0);  // the rebuild has no row count
     lblStatus->setText(QStringLiteral("正在同步库存数据…"));
-    QCoreApplication::processEvents();
-    SyncStock(agent);
+    try {
+      RunLongJob(QStringLiteral("同步库存"), TJobMode::Write, [](TJobContext& job) { SyncStock(job.Agent()); }, this);
+    } catch (const EJobCancelled&) {
+      Msg().Info(QStringLiteral("已取消同步库存，库存数据没有改变。"));
+    }
     lblStatus->setText(QStringLiteral("%1：已导入%2条记录").arg(QDir::toNativeSeparators(FFileName)).arg(result.Imported));
   }
   SetRunning(false);

@@ -8,6 +8,7 @@
 #include "TKorvathApplication.h"
 #include "TListQuery.h"
 #include "TListRows.h"
+#include "TLongJob.h"
 #include "TfrmBaseFindDialog.h"
 
 #include <QFileInfo>
@@ -77,11 +78,26 @@ QString TListPanel::LayoutPath() const { return GridLayoutFile(FFormClass, FLayo
 
 void TListPanel::LoadData() { LoadSQL(BuildSQL(FSQLText)); }
 
-void TListPanel::LoadSQL(const QString& sql, const std::function<bool(qsizetype)>& progress) {
-  TDBAgent& agent = Agent();
+void TListPanel::LoadSQL(const QString& sql) {
   // the rows are replaced only after all of them were read: a failure leaves the list
-  LoadListRows(agent, sql, *FRows, progress);
-  FSort->sort(-1);  // a fresh list comes in the order of its statement
+  if (FAgent) {
+    LoadListRows(*FAgent, sql, *FRows);
+  } else {
+    // read and computed on a job's thread, then taken over at once
+    TListRowsModel loaded;
+    loaded.SetCalcFields(FRows->CalcFields());
+    Agent();  // not connected: said before the job
+    const QStringList summed = FSummedFields;
+    RunLongJob(
+        QStringLiteral("正在读取数据……"), TJobMode::Read,
+        [&](TJobContext& job) {
+          LoadListRows(job.Agent(), sql, loaded);
+          for (const QString& field : summed) loaded.SumCurrency(loaded.FieldIndex(field));  // kept with the rows
+        },
+        this);
+    FRows->TakeRows(loaded);
+  }
+  if (FSort->sortColumn() != -1) FSort->sort(-1);  // a fresh list comes in the order of its statement
   FGrid->horizontalHeader()->setSortIndicatorShown(false);
   FLastSQL = sql;
   MarkBooleanFields();
@@ -208,15 +224,6 @@ double TListPanel::Sum(const QString& field) const {
   return total;
 }
 
-TCurrency TListPanel::SumCurrency(const QString& field) const {
-  const int c = FRows->FieldIndex(field);
-  TCurrency total;
-  if (c < 0) return total;
-  for (int r = 0; r < FRows->rowCount(); ++r) {
-    const QVariant v = FRows->Value(r, c);
-    if (!v.isNull()) total += TCurrency::FromVariant(v);
-  }
-  return total;
-}
+TCurrency TListPanel::SumCurrency(const QString& field) const { return FRows->SumCurrency(FRows->FieldIndex(field)); }
 
 int TListPanel::GridColumn(const QString& field) const { return FindGridColumn(FGrid, field); }

@@ -38,6 +38,9 @@ public:
   QString Table() const { return FTable; }
   // Fields computed for every row after each load (see TListCalcField).
   void SetCalcFields(const QList<TListCalcField>& fields);
+  // Fields whose money sums the window shows (status bar totals): summed where the rows
+  // are read, not on the window's thread.
+  void SetSummedFields(const QStringList& fields) { FSummedFields = fields; }
   // The layout file: GridFormat/<formClass>/<layoutName>.xml.
   void SetLayoutName(const QString& formClass, const QString& layoutName);
   QString LayoutPath() const;
@@ -48,10 +51,10 @@ public:
   // raises ESqlError; the list keeps what it showed.
   void LoadData();
   // Reads every row of a composed statement (reports add their fixed condition and
-  // range to the user filter), as LoadData.
-  // progress(rows read) every thousand rows; false from it stops the load with
-  // EKorvathError "读取已取消" and the list keeps what it showed.
-  void LoadSQL(const QString& sql, const std::function<bool(qsizetype)>& progress = {});
+  // range to the user filter), as LoadData. The rows are read by a long job (the window
+  // stays alive, with its progress and 取消); cancelled, it throws EJobCancelled and
+  // the list keeps what it showed.
+  void LoadSQL(const QString& sql);
   // Loads again and returns to the row shown before: the row with the same key value
   // when a key field is set and found, else the same row number while it exists.
   void Refresh();
@@ -106,6 +109,7 @@ private:
   void MarkBooleanFields();
 
   TDBAgent* FAgent = nullptr;
+  QStringList FSummedFields;
   QString FTable;
   QString FFormClass;
   QString FLayoutName;

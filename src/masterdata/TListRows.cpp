@@ -1,5 +1,7 @@
 #include "TListRows.h"
 
+#include "KorvathError.h"
+
 #include "TDBAgent.h"
 
 #include <QSqlField>
@@ -190,8 +192,22 @@ void TListRowsModel::SetColumns(const QSqlRecord& fields, std::vector<TListColum
   FColumns = std::move(columns);
   FColumns.resize(size_t(FFields.count()));
   FRowCount = rows;
+  FSums.clear();
   Calculate();
   for (TListColumn& c : FColumns) c.Finish();
+  endResetModel();
+}
+
+void TListRowsModel::TakeRows(TListRowsModel& from) {
+  beginResetModel();
+  FFields = std::move(from.FFields);
+  FColumns = std::move(from.FColumns);
+  FRowCount = from.FRowCount;
+  FSums = std::move(from.FSums);
+  from.FFields = QSqlRecord();
+  from.FColumns.clear();
+  from.FRowCount = 0;
+  from.FSums.clear();
   endResetModel();
 }
 
@@ -222,7 +238,21 @@ void TListRowsModel::Calculate() {
   }
 }
 
+TCurrency TListRowsModel::SumCurrency(int column) const {
+  if (column < 0 || size_t(column) >= FColumns.size()) return {};
+  if (auto it = FSums.constFind(column); it != FSums.constEnd()) return it.value();
+  TCurrency total;
+  const TListColumn& values = FColumns[size_t(column)];
+  for (qsizetype r = 0; r < FRowCount; ++r) {
+    const QVariant v = values.Value(r);
+    if (!v.isNull()) total += TCurrency::FromVariant(v);
+  }
+  FSums.insert(column, total);
+  return total;
+}
+
 void TListRowsModel::Clear() {
+  FSums.clear();
   beginResetModel();
   FFields = QSqlRecord();
   FColumns.clear();
@@ -265,6 +295,21 @@ void LoadListRows(TDBAgent& agent, const QString& sql, TListRowsModel& into, con
   QSqlRecord fields;
   std::vector<TListColumn> columns;
   qsizetype rows = 0;
+  if (agent.StreamsRows()) {
+    // rows as the server sends them: the list's columns are the only copy
+    agent.ForEachRowValues(
+        sql,
+        [&](const QVariantList& values) {
+          if (rows == 0) columns.resize(size_t(fields.count()));
+          const int count = int(columns.size());
+          for (int i = 0; i < count; ++i) columns[size_t(i)].Append(values.at(i));
+          ++rows;
+          if (progress && rows % 1000 == 0 && !progress(rows)) throw EKorvathError(QStringLiteral("读取已取消"));
+        },
+        true, &fields);
+    into.SetColumns(fields, std::move(columns), rows);
+    return;
+  }
   agent.ForEachRow(
       sql,
       [&](const QSqlQuery& q) {

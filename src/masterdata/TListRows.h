@@ -8,6 +8,8 @@
 // values change type keeps them as they came. A text column with few distinct texts
 // (store names, units, kinds) keeps each text once and a number per row. A million
 // lines of a report stay a few hundred bytes each.
+#include "TCurrency.h"
+
 #include <QAbstractTableModel>
 #include <QDate>
 #include <QDateTime>
@@ -78,6 +80,10 @@ public:
   void SetRows(const QSqlRecord& fields, const QList<QSqlRecord>& rows);
   // Calculated fields of every later SetRows.
   void SetCalcFields(const QList<TListCalcField>& fields) { FCalcFields = fields; }
+  const QList<TListCalcField>& CalcFields() const { return FCalcFields; }
+  // Takes the fields and rows of another model (one reset; the other is left empty):
+  // rows read and computed on a job's thread come into the list shown at once.
+  void TakeRows(TListRowsModel& from);
   void Clear();
 
   // The fields of the statement (names and types, no values).
@@ -85,6 +91,9 @@ public:
   // Field index by name, exact first, then without regard to letter case; -1 when none.
   int FieldIndex(const QString& field) const;
   QVariant Value(int row, int column) const;
+  // The sum of a field's values as money, NULLs left out. Kept until the rows change, so
+  // a sum made where the rows were read (a long job's thread) costs the window nothing.
+  TCurrency SumCurrency(int column) const;
   QVariant Value(int row, const QString& field) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -105,6 +114,7 @@ private:
   std::vector<TListColumn> FColumns;
   qsizetype FRowCount = 0;
   QList<TListCalcField> FCalcFields;
+  mutable QHash<int, TCurrency> FSums;
 };
 
 // Reads every row of a statement through the agent into the model. A failing statement

@@ -6,6 +6,7 @@
 #include "KorvathApp.h"
 #include "KorvathLookup.h"
 #include "TDBAgent.h"
+#include "TLongJob.h"
 #include "TPrintFormat.h"
 #include "TSqlDialect.h"
 
@@ -222,14 +223,16 @@ QList<TListCalcField> StockReportCalcFields(TDBAgent* agent, bool averageCost, c
               return a.toDouble() * w.toDouble();
             }});
   l.append({QStringLiteral("OperatorName"), QMetaType::QString, [cols, agent](const TListRowsModel& rows, int row) -> QVariant {
-              if (cols->creatorId < 0 || !agent) return QVariant(QMetaType(QMetaType::QString));
+              // computed on a long job's thread: read on the job's own connection
+              TDBAgent* reader = ThreadJobAgent() ? ThreadJobAgent() : agent;
+              if (cols->creatorId < 0 || !reader) return QVariant(QMetaType(QMetaType::QString));
               const QVariant id = rows.Value(row, cols->creatorId);
               if (id.isNull()) return QVariant(QMetaType(QMetaType::QString));
               const qint64 key = id.toLongLong();
               auto it = cols->operators.constFind(key);
               if (it != cols->operators.constEnd()) return it.value();
               const QList<QSqlRecord> found =
-                  agent->ReadRows(QStringLiteral("select OperatorName from PV_Operator where OperatorId=%1").arg(SqlNum(key)));
+                  reader->ReadRows(QStringLiteral("select OperatorName from PV_Operator where OperatorId=%1").arg(SqlNum(key)));
               const QVariant name = found.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : found.first().value(0);
               cols->operators.insert(key, name);
               return name;

@@ -6,6 +6,7 @@
 #include "KorvathLookup.h"
 #include "QXWidgets.h"
 #include "TDBAgent.h"
+#include "TLongJob.h"
 #include "TDM.h"
 #include "TGridLayout.h"
 #include "TListPanel.h"
@@ -72,6 +73,7 @@ TfrmBaseReport::TfrmBaseReport(const TReportDesc& desc, QWidget* parent) : QWidg
 
   FList = new TListPanel(plClient, QStringLiteral("dbgMain"));
   FList->SetLayoutName(desc.FormClass, QStringLiteral("dbgMain"));
+  FList->SetSummedFields({QStringLiteral("MoneySubtotal"), QStringLiteral("CostSubtotal")});
   dbgMain = FList->Grid();
   dbgMain->setFont(QFont(QStringLiteral("宋体"), 9));
   dbgMain->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -130,31 +132,10 @@ QString TfrmBaseReport::LastSQL() const { return FList->LastSQL(); }
 
 void TfrmBaseReport::LoadData() {
   const QString sql = ComposedSQL();
-  // a long read shows its progress after half a second and can be cancelled
-  QElapsedTimer clock;
-  clock.start();
-  std::unique_ptr<QProgressDialog> progress;
-  auto step = [&](qsizetype rows) {
-    if (!progress && clock.elapsed() >= 500) {
-      progress = std::make_unique<QProgressDialog>(QStringLiteral("正在读取数据……"), QStringLiteral("取消"), 0, 0, this);
-      progress->setObjectName(QStringLiteral("LoadProgress"));
-      progress->setWindowModality(Qt::WindowModal);
-      progress->setMinimumDuration(0);
-      progress->show();
-    }
-    if (!progress) return true;
-    progress->setLabelText(QStringLiteral("正在读取数据……已读 %1 行").arg(rows));
-    QCoreApplication::processEvents();
-    return !progress->wasCanceled();
-  };
   try {
-    FList->LoadSQL(sql, step);
-  } catch (const EKorvathError& e) {
-    // cancelled: the list keeps what it showed
-    if (e.Message() == QStringLiteral("读取已取消")) return;
-    FList->Clear();
-    AfterLoad();
-    throw;
+    FList->LoadSQL(sql);
+  } catch (const EJobCancelled&) {
+    return;  // cancelled: the list keeps what it showed
   } catch (...) {
     // the list stays empty until the next load that succeeds
     FList->Clear();

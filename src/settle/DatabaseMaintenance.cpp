@@ -1,4 +1,5 @@
 #include "DatabaseMaintenance.h"
+#include "TLongJob.h"
 
 #include "Entities.h"
 #include "KorvathError.h"
@@ -263,7 +264,12 @@ void BackupCommand() {
     case QXDBT_SQLITE: {
       const QString file = Msg().SaveFileName(QStringLiteral("备份数据库"), QString(), kBackupFilter);
       if (file.isEmpty()) return;
-      BackupSQLiteDatabase(*dm.DBAgent(), file);
+      try {
+        RunLongJob(QStringLiteral("备份数据库"), TJobMode::Read, [&file](TJobContext& job) { BackupSQLiteDatabase(job.Agent(), file); });
+      } catch (const EJobCancelled&) {
+        Msg().Info(QStringLiteral("已取消备份。"));
+        return;
+      }
       Msg().Info(QStringLiteral("备份数据库成功"));
       return;
     }
@@ -331,9 +337,24 @@ void RestoreCommand() {
 void InitializeCommand() {
   TDM& dm = Module();
   if (Msg().Ask(QStringLiteral("初始化数据库，会把软件里的数据全部删除，是否继续？"), TMsgButtons::YesNo) != TMsgAnswer::Yes) return;
-  InitializeDatabase(*dm.DBAgent());
+  // one transaction on SQLite; on the servers emptying a table commits by itself, so
+  // once started it runs to its end
+  const TJobMode mode = dm.DBType() == QXDBT_SQLITE ? TJobMode::Write : TJobMode::Whole;
+  try {
+    RunLongJob(QStringLiteral("初始化数据库"), mode, [](TJobContext& job) { InitializeDatabase(job.Agent()); });
+  } catch (const EJobCancelled&) {
+    Msg().Info(QStringLiteral("已取消初始化，数据没有改变。"));
+    return;
+  }
   dm.RefreshLookups();
   Msg().Info(QStringLiteral("初始化数据库完毕。"));
 }
 
-void SyncStockCommand() { SyncStock(*Module().DBAgent()); }
+void SyncStockCommand() {
+  Module();
+  try {
+    RunLongJob(QStringLiteral("同步库存"), TJobMode::Write, [](TJobContext& job) { SyncStock(job.Agent()); });
+  } catch (const EJobCancelled&) {
+    Msg().Info(QStringLiteral("已取消同步库存，库存数据没有改变。"));
+  }
+}

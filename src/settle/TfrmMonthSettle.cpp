@@ -3,6 +3,7 @@
 #include "KorvathApp.h"
 #include "KorvathPickers.h"
 #include "TDM.h"
+#include "TLongJob.h"
 #include "TMessages.h"
 
 #include <QApplication>
@@ -113,9 +114,14 @@ void TfrmMonthSettle::btnSettleClick() {
   }
   if (FStoreId > 0) CheckStoreRight(FStoreId, true);  // only the operator's own stores
   try {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    SettleMonth(Agent(), FStoreId, *period, App ? App->FOprID : 0, App && App->FEnableAverageCost);
+    const int storeId = FStoreId, creator = App ? App->FOprID : 0;
+    const bool average = App && App->FEnableAverageCost;
+    RunLongJob(
+        QStringLiteral("月结"), TJobMode::Write,
+        [&](TJobContext& job) { SettleMonth(job.Agent(), storeId, *period, creator, average); }, this);
+  } catch (const EJobCancelled&) {
+    Msg().Info(QStringLiteral("已取消月结，数据没有改变。"));
+    return;
   } catch (const EPeriodFrozen& e) {
     // settled meanwhile by someone else
     ShowPreviousPeriod();
@@ -136,7 +142,15 @@ void TfrmMonthSettle::btnUnSettleClick() {
     return;
   }
   if (FStoreId > 0) CheckStoreRight(FStoreId, true);
-  const bool found = UnsettleMonth(Agent(), FStoreId, *period);
+  bool found = false;
+  const int storeId = FStoreId;
+  try {
+    RunLongJob(
+        QStringLiteral("反结账"), TJobMode::Write, [&](TJobContext& job) { found = UnsettleMonth(job.Agent(), storeId, *period); }, this);
+  } catch (const EJobCancelled&) {
+    Msg().Info(QStringLiteral("已取消反结账，数据没有改变。"));
+    return;
+  }
   ShowPreviousPeriod();
   if (found)
     Msg().Info(UnsettledText(*period));

@@ -96,6 +96,8 @@ bool SyncStock(TDBAgent& agent) {
     RebuildStock(agent);
   } catch (const std::exception& e) {
     qWarning("stock rebuild failed: %s", e.what());
+    // a lost connection says so (once) before the failure
+    if (dynamic_cast<const EConnectionLost*>(&e)) ShowException(e);
     Msg().Info(QStringLiteral("同步库存数据失败！"));
     return false;
   } catch (...) {

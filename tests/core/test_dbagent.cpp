@@ -290,6 +290,9 @@ void TestDBAgent::preparedReadsMatchTheDriver() {
 // right, and the old session does not stay open on the file.
 void TestDBAgent::preparedReadsSurviveAClosedSession() {
   if (A->DBType() != QXDBT_SQLITE) QSKIP("the statements are SQLite's own");
+  // counted by the file's descriptors: in the write-ahead log mode SQLite keeps the
+  // descriptor of a closed session while another session of the process holds the file
+  A->ExecSQL(QStringLiteral("PRAGMA journal_mode = DELETE"));
   const QString file = QFileInfo(A->Connection().databaseName()).canonicalFilePath();
   auto openFiles = [&] {
     int n = 0;

@@ -48,6 +48,7 @@ insert into PV_Form(FormCode, FormName) values('TfrmRoleManager', '角色管理'
 insert into PV_Form(FormCode, FormName) values('TfrmRightsManager', '权限管理');
 insert into PV_Form(FormCode, FormName) values('TfrmParameter', '参数设置');
 insert into PV_Form(FormCode, FormName) values('TfrmImportData', '导入数据');
+insert into PV_Form(FormCode, FormName) values('TfrmOperationJournal', '操作日志');
 insert into PV_Privilege(FormId, PrivilegeName) select FormId, '打开' from PV_Form;
 
 -- A role holding every privilege, granted to Admin.

@@ -1,4 +1,5 @@
 #include "SchemaUpgrade.h"
+#include "JournalSchema.h"
 
 #include "DatabaseObjects.h"
 #include "Entities.h"
@@ -181,5 +182,6 @@ void UpgradeSchema(TDBAgent& agent) {
   std::optional<TTransaction> tx;
   if (agent.DBType() == QXDBT_SQLITE && !agent.FInTransaction) tx.emplace(agent);
   UpgradeSchema(target);
+  EnsureJournalSchema(agent);
   if (tx) tx->Commit();
 }

@@ -1,4 +1,5 @@
 #include "TLoginLogic.h"
+#include "TOpJournal.h"
 
 #include "KorvathApp.h"
 #include "TDM.h"
@@ -40,7 +41,9 @@ TOperatorRow ReadOperator(const QString& userName) {
 
 int CheckUser(const QString& userName, const QString& password) {
   const TOperatorRow row = ReadOperator(userName);
-  return row.found && row.password == password ? 1 : 0;
+  const bool ok = row.found && row.password == password;
+  if (!ok) JournalNote(QStringLiteral("登录被拒绝"), QStringLiteral("用户"), userName);
+  return ok ? 1 : 0;
 }
 
 int OperatorIdOf(const QString& userName) { return ReadOperator(userName).id; }
@@ -59,6 +62,7 @@ void StartSession(const QString& userName, const QString& password) {
   App->FOperator = userName;
   App->FOprID = id;
   App->FAuthorizedStores = stores;
+  JournalNote(QStringLiteral("登录"), QStringLiteral("用户"), userName);
 }
 
 bool AutoLogin() {

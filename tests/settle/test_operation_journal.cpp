@@ -65,6 +65,7 @@ void TestOperationJournal::init() {
   A->ExecSQL(QStringLiteral("insert into Material (MaterialName, MaterialCode, UnitId, AverageCost, CreatorId, CreateDate) "
                             "values ('螺丝', 'M-01', 1, 0, 1, '2026-01-01 00:00:00')"));
   A->ExecSQL(QStringLiteral("insert into Vendor (VendorName) values ('O''Brien供应')"));
+  A->ExecSQL(QStringLiteral("insert into PV_StoreOperator (StoreId, OperatorId) values (1, 1)"));
   App->FAuthorizedStores = {QStringLiteral("1")};
 }
 
@@ -236,7 +237,11 @@ void TestOperationJournal::everyActionWritesItsEntry() {
   for (const TCase& c : cases) {
     const qint64 before = LastId();
     const int countBefore = Count();
-    c.act();
+    try {
+      c.act();
+    } catch (const EKorvathError& e) {
+      QFAIL(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.name), e.Message())));
+    }
     QList<TEntry> added = EntriesAfter(before);
     QCOMPARE(Count(), countBefore + int(added.size()));
     if (QByteArray(c.name) == "bill deleted" && added.size() == 2) added.removeFirst();  // its save comes first

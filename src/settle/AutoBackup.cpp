@@ -23,8 +23,24 @@ const QString kSection = QStringLiteral("AutoBackup");
 std::atomic<bool> GWarned{false};
 
 const QRegularExpression& BackupName() {
-  static const QRegularExpression re(QStringLiteral("^Korvath-(\\d{8})-(\\d{6})(?:-\\d+)?\\.(db|sql)$"));
+  static const QRegularExpression re(QStringLiteral("^Korvath-(\\d{8})-(\\d{6})(?:-(\\d+))?\\.(db|sql)$"));
   return re;
+}
+
+// The program's backups in a folder, newest first: by the time in the name, then by the
+// number a second backup of the same second gets.
+QStringList BackupNames(const QString& folder) {
+  QList<QPair<QString, QString>> keyed;
+  for (const QString& n : QDir(folder).entryList(QDir::Files)) {
+    const QRegularExpressionMatch m = BackupName().match(n);
+    if (!m.hasMatch()) continue;
+    const int number = m.captured(3).isEmpty() ? 1 : m.captured(3).toInt();
+    keyed.append({m.captured(1) + m.captured(2) + QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')), n});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  QStringList names;
+  for (const auto& k : keyed) names << k.second;
+  return names;
 }
 
 // Bills in an SQLite backup, read on a connection of its own.
@@ -46,17 +62,24 @@ int SQLiteBills(const QString& path) {
   return bills;
 }
 
-// Rows of the MDocument inserts of a dump: the value groups at the top level of each line.
+// Rows of the MDocument inserts of a dump: the value groups at the top level of each
+// insert statement (on one line or, as newer dump programs write them, one per line).
 int DumpBills(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return -1;
+  static const QByteArray head = "INSERT INTO `MDocument` VALUES";
   int rows = 0;
+  bool inInsert = false, quoted = false;
+  int depth = 0;
   while (!f.atEnd()) {
     const QByteArray line = f.readLine();
-    if (!line.startsWith("INSERT INTO `MDocument` VALUES")) continue;
-    bool quoted = false;
-    int depth = 0;
-    for (qsizetype i = 30; i < line.size(); ++i) {
+    qsizetype from = 0;
+    if (!inInsert) {
+      if (!line.startsWith(head)) continue;
+      inInsert = true;
+      from = head.size();
+    }
+    for (qsizetype i = from; i < line.size() && inInsert; ++i) {
       const char c = line.at(i);
       if (quoted) {
         if (c == '\\') ++i;
@@ -66,23 +89,28 @@ int DumpBills(const QString& path) {
       if (c == '\'') quoted = true;
       else if (c == '(' && depth++ == 0) ++rows;
       else if (c == ')') --depth;
+      else if (c == ';' && depth == 0) inInsert = false;
     }
   }
   return rows;
 }
 
+// A new name after every backup of the same second, even when older ones of that second
+// were removed, so the name's order stays the order of writing.
 QString BackupFileName(const QDateTime& at, const QString& folder, const QString& suffix) {
-  const QString stem = QStringLiteral("Korvath-") + at.toString(QStringLiteral("yyyyMMdd-hhmmss"));
-  QString name = stem + suffix;
-  for (int n = 2; QFileInfo::exists(QDir(folder).filePath(name)); ++n) name = stem + QLatin1Char('-') + QString::number(n) + suffix;
-  return QDir(folder).filePath(name);
+  const QString time = at.toString(QStringLiteral("yyyyMMdd-hhmmss"));
+  int last = 0;
+  for (const QString& n : QDir(folder).entryList(QDir::Files)) {
+    const QRegularExpressionMatch m = BackupName().match(n);
+    if (m.hasMatch() && m.captured(1) + QLatin1Char('-') + m.captured(2) == time)
+      last = qMax(last, m.captured(3).isEmpty() ? 1 : m.captured(3).toInt());
+  }
+  const QString stem = QStringLiteral("Korvath-") + time;
+  return QDir(folder).filePath(last == 0 ? stem + suffix : stem + QLatin1Char('-') + QString::number(last + 1) + suffix);
 }
 
 void RemoveBeyond(const QString& folder, int keep) {
-  QStringList names;
-  for (const QString& n : QDir(folder).entryList(QDir::Files))
-    if (BackupName().match(n).hasMatch()) names << n;
-  std::sort(names.begin(), names.end(), std::greater<>());  // newest first: the name holds the time
+  const QStringList names = BackupNames(folder);
   for (qsizetype i = qMax(keep, 1); i < names.size(); ++i) QFile::remove(QDir(folder).filePath(names[i]));
 }
 }  // namespace
@@ -123,17 +151,13 @@ TAutoBackupSettings ReadAutoBackupSettings() {
 
 QList<TBackupFile> ListBackups(const QString& folder) {
   QList<TBackupFile> list;
-  QStringList names;
-  for (const QString& n : QDir(folder).entryList(QDir::Files))
-    if (BackupName().match(n).hasMatch()) names << n;
-  std::sort(names.begin(), names.end(), std::greater<>());
-  for (const QString& n : names) {
+  for (const QString& n : BackupNames(folder)) {
     const QRegularExpressionMatch m = BackupName().match(n);
     TBackupFile b;
     b.path = QDir(folder).filePath(n);
     b.written = QDateTime::fromString(m.captured(1) + m.captured(2), QStringLiteral("yyyyMMddhhmmss"));
     b.size = QFileInfo(b.path).size();
-    b.bills = m.captured(3) == QLatin1String("db") ? SQLiteBills(b.path) : DumpBills(b.path);
+    b.bills = m.captured(4) == QLatin1String("db") ? SQLiteBills(b.path) : DumpBills(b.path);
     list << b;
   }
   return list;

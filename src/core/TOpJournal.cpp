@@ -82,7 +82,9 @@ QStringList JournalTableStatements(TDBType kind) {
                      "OperatorName %3, Computer %4, Action %5 not null, ObjectKind %5, ObjectCode %6, Detail %7, "
                      "PrevHash varchar(64) not null, Hash varchar(64) not null)%8")
           .arg(id, big, text(50), text(100), text(50), text(255), memo, tail),
+      // the window's date range and its list of actions read these instead of every entry
       QStringLiteral("create index IX_OpJournal_OpTime on OpJournal (OpTime)"),
+      QStringLiteral("create index IX_OpJournal_Action on OpJournal (Action)"),
       QStringLiteral("create table OpJournalHead (HeadId integer not null primary key, LastSeq %1 not null, LastHash varchar(64) not null)%2")
           .arg(big, tail),
       QStringLiteral("insert into OpJournalHead (HeadId, LastSeq, LastHash) values (1, 0, '')"),
@@ -99,14 +101,10 @@ void EnsureJournalTables(TDBAgent& agent) {
     return false;
   };
   const QStringList statements = JournalTableStatements(agent.DBType());
-  if (!has(JournalTableName())) {
-    agent.ExecSQL(statements.at(0));
-    agent.ExecSQL(statements.at(1));
-  }
-  if (!has(JournalHeadTableName())) {
-    agent.ExecSQL(statements.at(2));
-    agent.ExecSQL(statements.at(3));
-  }
+  if (!has(JournalTableName()))
+    for (int i = 0; i < 3; ++i) agent.ExecSQL(statements.at(i));
+  if (!has(JournalHeadTableName()))
+    for (int i = 3; i < 5; ++i) agent.ExecSQL(statements.at(i));
   agent.Query().finish();
   agent.FJournalTables = -1;
 }
@@ -163,8 +161,9 @@ void WriteNotedJournal(TDBAgent& agent) {
   // from appending after the same entry. (SQLite: the writing transaction already holds
   // the file's write lock.)
   QSqlQuery q(agent.Connection());
-  const QString headSql = QStringLiteral("select LastSeq, LastHash from OpJournalHead where HeadId=1") +
-                          (agent.DBType() == QXDBT_MYSQL ? QStringLiteral(" for update") : QString());
+  QString headSql = QStringLiteral("select LastSeq, LastHash from OpJournalHead where HeadId=1");
+  if (agent.DBType() == QXDBT_MYSQL) headSql += QStringLiteral(" for update");
+  else if (agent.DBType() == QXDBT_MSSQL) headSql.replace(QStringLiteral("OpJournalHead where"), QStringLiteral("OpJournalHead with (updlock, rowlock) where"));
   if (!q.exec(headSql)) FailQuery(agent, q, headSql);
   qint64 seq = 0;
   QByteArray prev;

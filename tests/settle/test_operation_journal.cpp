@@ -16,6 +16,19 @@
 #include "TOpJournal.h"
 #include "TRightsLogic.h"
 #include "TTreeTable.h"
+#include "TListPanel.h"
+#include "TfrmOperationJournal.h"
+#include "TfrmParameter.h"
+
+#include <QCheckBox>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +50,7 @@ private Q_SLOTS:
   void cleanup();
   void everyActionWritesItsEntry();
   void failedRefusedAndRolledBackActionsWriteNothing();
+  void journalWindowFiltersViewsAndChecks();
   void checkNamesTheFirstBrokenEntry_data();
   void checkNamesTheFirstBrokenEntry();
 
@@ -232,6 +246,17 @@ void TestOperationJournal::everyActionWritesItsEntry() {
        },
        QStringLiteral("删除单据"), QStringLiteral("进仓单"), QStringLiteral("*"),
        [&](const QJsonObject& d) { QCOMPARE(d.value(QStringLiteral("before")).toObject().value(QStringLiteral("amount")).toDouble(), 3.0); }},
+      {"parameters",
+       [&] {
+         TfrmParameter p;
+         p.cbxEnableNegative->setChecked(!p.cbxEnableNegative->isChecked());
+         QVERIFY(p.btnSaveClick());
+       },
+       QStringLiteral("修改参数"), QStringLiteral("参数设置"), QStringLiteral("Korvath.ini"),
+       [&](const QJsonObject& d) {
+         QCOMPARE(d.value(QStringLiteral("after")).toObject().value(QStringLiteral("允许负库存")).toString(), QStringLiteral("1"));
+         QCOMPARE(d.value(QStringLiteral("before")).toObject().value(QStringLiteral("允许负库存")).toString(), QString());
+       }},
       {"初始化", [&] { InitializeDatabase(*A); }, QStringLiteral("初始化"), QString(), QString(), {}},
   };
   for (const TCase& c : cases) {
@@ -307,6 +332,88 @@ void TestOperationJournal::failedRefusedAndRolledBackActionsWriteNothing() {
   QCOMPARE(Count(), afterSettle);
   QCOMPARE(A->GetFieldStr(QStringLiteral("select StoreName from MStore where StoreId=1"), {}), QStringLiteral("一号库"));
   FMsgs->Clear();  // the failing statement's error box
+}
+
+void TestOperationJournal::journalWindowFiltersViewsAndChecks() {
+  if (!A) return;
+  TBillDocument* bill = NewReceipt(10, 5);
+  bill->Save();
+  bill->Detail()->SetRecNo(0);
+  bill->Detail()->SetFieldValue(QStringLiteral("Amount"), 12);
+  bill->Detail()->Post();
+  bill->Detail()->Append();
+  bill->Detail()->SetFieldValue(QStringLiteral("MaterialId"), 1);
+  bill->Detail()->SetFieldValue(QStringLiteral("StoreId"), 1);
+  bill->Detail()->SetFieldValue(QStringLiteral("Amount"), 3);
+  bill->Detail()->SetFieldValue(QStringLiteral("Price"), 4);
+  bill->Detail()->Post();
+  bill->Save();
+  JournalNote(*A, QStringLiteral("修改资料"), QStringLiteral("仓库"), QStringLiteral("一号库"),
+              JournalChange({{QStringLiteral("StoreName"), QStringLiteral("旧库")}}, {{QStringLiteral("StoreName"), QStringLiteral("一号库")}}));
+  // an entry of last year stays outside the default range of the last month
+  A->ExecSQL(QStringLiteral("update OpJournal set OpTime='2000-01-01 00:00:00' where Action='修改资料'"));
+
+  TfrmOperationJournal w;
+  w.resize(1100, 500);
+  w.show();
+  QCOMPARE(w.FList->RowCount(), 2);  // newest first: the save again, the new bill
+  QCOMPARE(w.FList->Value(0, QStringLiteral("Action")).toString(), QStringLiteral("修改单据"));
+  QCOMPARE(w.FList->Value(0, QStringLiteral("Summary")).toString(), QStringLiteral("1 行，金额 50.00 → 2 行，金额 72.00"));
+  // filters: object, action, operator, date range (texts with quotes stay texts)
+  w.edtObject->setText(QStringLiteral("x'\\%"));
+  QTest::mouseClick(w.btnQuery, Qt::LeftButton);
+  QCOMPARE(w.FList->RowCount(), 0);
+  w.edtObject->setText(bill->Header.BillCode);
+  w.cbxAction->setCurrentIndex(w.cbxAction->findData(QStringLiteral("新增单据")));
+  QTest::mouseClick(w.btnQuery, Qt::LeftButton);
+  QCOMPARE(w.FList->RowCount(), 1);
+  w.cbxAction->setCurrentIndex(0);
+  w.cbxOperator->setCurrentIndex(w.cbxOperator->findData(QStringLiteral("Admin")));
+  w.edtObject->clear();
+  w.dtpBegin->setDate(QDate(1999, 12, 1));
+  QTest::mouseClick(w.btnQuery, Qt::LeftButton);
+  QCOMPARE(w.FList->RowCount(), 3);
+  QCOMPARE(w.FList->Value(0, QStringLiteral("Summary")).toString(), QStringLiteral("StoreName：旧库 → 一号库"));
+
+  // 查看 of the bill saved again: its lines and totals before and after
+  w.FList->SetCurrentRow(1);
+  std::unique_ptr<QDialog> view(w.tbViewClick(false));
+  auto* entry = qobject_cast<TfrmJournalEntry*>(view.get());
+  QVERIFY(entry && entry->dbgBefore && entry->dbgAfter);
+  QCOMPARE(entry->dbgBefore->rowCount(), 1);
+  QCOMPARE(entry->dbgAfter->rowCount(), 2);
+  QCOMPARE(entry->dbgBefore->item(0, 5)->text(), QStringLiteral("10"));
+  QCOMPARE(entry->dbgAfter->item(0, 5)->text(), QStringLiteral("12"));
+  QCOMPARE(entry->dbgAfter->item(1, 2)->text(), QStringLiteral("螺丝"));
+  QVERIFY(entry->findChild<QLabel*>(QStringLiteral("lblAfter"))->text().contains(QStringLiteral("金额 72.00")));
+  const QString shots = qEnvironmentVariable("KORVATH_SHOT_DIR");
+  if (!shots.isEmpty()) {
+    w.grab().save(shots + QStringLiteral("/operation_journal.png"));
+    entry->resize(900, 560);
+    entry->show();
+    QTest::qWait(50);
+    entry->grab().save(shots + QStringLiteral("/operation_journal_entry.png"));
+  }
+  // 查看 of a row's change
+  w.FList->SetCurrentRow(0);
+  std::unique_ptr<QDialog> row(w.tbViewClick(false));
+  auto* fields = qobject_cast<TfrmJournalEntry*>(row.get());
+  QVERIFY(fields && fields->dbgFields);
+  QCOMPARE(fields->dbgFields->rowCount(), 1);
+  QCOMPARE(fields->dbgFields->item(0, 1)->text(), QStringLiteral("旧库"));
+  QCOMPARE(fields->dbgFields->item(0, 2)->text(), QStringLiteral("一号库"));
+
+  // 校验: the hand-made date change is found and its row made current
+  w.tbCheck->trigger();
+  QVERIFY2(FMsgs->Last().startsWith(QStringLiteral("操作日志校验未通过：操作日志第 ")), qPrintable(FMsgs->Last()));
+  QCOMPARE(w.FList->CurrentRow(), 0);
+  // a wrong range is refused with a message
+  w.dtpBegin->setDate(QDate(2030, 1, 1));
+  w.dtpEnd->setDate(QDate(2029, 1, 1));
+  QTest::mouseClick(w.btnQuery, Qt::LeftButton);
+  QCOMPARE(FMsgs->Last(), QStringLiteral("开始日期不能晚于结束日期！"));
+  QCOMPARE(w.FList->RowCount(), 3);
+  FMsgs->Clear();
 }
 
 void TestOperationJournal::checkNamesTheFirstBrokenEntry_data() {

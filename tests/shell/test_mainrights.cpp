@@ -117,7 +117,7 @@ void TestMainRights::everyCheckedWindowHasItsRightRows() {
     QVERIFY2(CheckRight(A->GetFormGrant(e.FormClass, admin), QStringLiteral("打开"), false), qPrintable(e.FormClass));
     QVERIFY(!CheckRight(A->GetFormGrant(e.FormClass, OperatorId(QStringLiteral("clerk"))), QStringLiteral("打开"), false));
   }
-  QCOMPARE(checked, 30);
+  QCOMPARE(checked, 31);
   QVERIFY(FMsgs->records.isEmpty());
 }
 

@@ -146,7 +146,7 @@ QByteArray JournalEntryHash(qint64 seq, const QString& time, qint64 operatorId, 
   AppendField(data, objectCode.toUtf8());
   AppendField(data, detail.toUtf8());
   AppendField(data, prevHash);
-  return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+  return QCryptographicHash::hash(data, QCryptographicHash::Blake2b_256).toHex();
 }
 
 void WriteNotedJournal(TDBAgent& agent) {

@@ -73,7 +73,8 @@ struct TJournalCheck {
 // every thousand entries; false from it stops with EKorvathError "读取已取消".
 TJournalCheck CheckJournal(TDBAgent& agent, const std::function<bool(qsizetype)>& progress = {});
 
-// The hash of one entry over its stored fields and the previous entry's hash (64 hex digits).
+// The hash of one entry (BLAKE2b-256, 64 hex digits) over its stored fields, each written
+// as its UTF-8 length, ":", its bytes and ";", and the previous entry's hash.
 QByteArray JournalEntryHash(qint64 seq, const QString& time, qint64 operatorId, const QString& operatorName,
                             const QString& computer, const QString& action, const QString& objectKind,
                             const QString& objectCode, const QString& detail, const QByteArray& prevHash);

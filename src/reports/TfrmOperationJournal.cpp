@@ -42,7 +42,10 @@ QTableWidget* Table(QWidget* parent, const char* name, const QStringList& titles
       t->setItem(r, c, item);
     }
   t->resizeColumnsToContents();
-  t->horizontalHeader()->setStretchLastSection(true);
+  // the widest text takes the room: the material's name, else the last column
+  const int wide = int(titles.indexOf(QStringLiteral("物料名称")));
+  if (wide >= 0) t->horizontalHeader()->setSectionResizeMode(wide, QHeaderView::Stretch);
+  else t->horizontalHeader()->setStretchLastSection(true);
   return t;
 }
 }  // namespace

@@ -353,9 +353,16 @@ void TestOperationJournal::journalWindowFiltersViewsAndChecks() {
   // an entry of last year stays outside the default range of the last month
   A->ExecSQL(QStringLiteral("update OpJournal set OpTime='2000-01-01 00:00:00' where Action='修改资料'"));
 
+  CopyTestResources(FDb->Folder(), {QStringLiteral("GridFormat")});
   TfrmOperationJournal w;
   w.resize(1100, 500);
   w.show();
+  // the shipped layout: Chinese titles, the summary shown in place of the raw change
+  QStringList titles;
+  for (int c = 0; c < w.dbgMain->model()->columnCount(); ++c)
+    if (!w.dbgMain->isColumnHidden(c)) titles << w.dbgMain->model()->headerData(c, Qt::Horizontal).toString();
+  QCOMPARE(titles, (QStringList{QStringLiteral("编号"), QStringLiteral("时间"), QStringLiteral("操作员"), QStringLiteral("计算机"), QStringLiteral("操作"),
+                                QStringLiteral("对象类别"), QStringLiteral("对象"), QStringLiteral("变更内容")}));
   QCOMPARE(w.FList->RowCount(), 2);  // newest first: the save again, the new bill
   QCOMPARE(w.FList->Value(0, QStringLiteral("Action")).toString(), QStringLiteral("修改单据"));
   QCOMPARE(w.FList->Value(0, QStringLiteral("Summary")).toString(), QStringLiteral("1 行，金额 50.00 → 2 行，金额 72.00"));

@@ -1,8 +1,10 @@
 // Saving a goods receipt of 200 rows through the bill document (the window's save:
-// stock lock, header, rows, average cost, code, stock) against a baseline that inserts
-// the same rows with one prepared statement in one transaction.
+// stock lock, header, rows, average cost, code, stock, operation journal) against a
+// baseline that inserts the same rows with one prepared statement in one transaction,
+// and against the same save with the operation journal switched off.
 #include "BillDocument.h"
 #include "StockFixture.h"
+#include "TOpJournal.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -43,9 +45,10 @@ void FillRows(TMemTable& t, int rows) {
   }
 }
 
-void SaveReceipt(benchmark::State& state, TDBType type) {
+void SaveReceipt(benchmark::State& state, TDBType type, bool journal) {
   TDBAgent* a = Agent(type);
   if (!a) { state.SkipWithError("database not available"); return; }
+  SetJournalEnabled(journal);
   for (auto _ : state) {
     state.PauseTiming();
     TBillDocument doc(BillKind(QStringLiteral("TfrmMatIn")));
@@ -55,6 +58,7 @@ void SaveReceipt(benchmark::State& state, TDBType type) {
     state.ResumeTiming();
     doc.Save();
   }
+  SetJournalEnabled(true);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -69,7 +73,9 @@ void Baseline(benchmark::State& state, TDBType type) {
 }
 }  // namespace
 
-BENCHMARK_CAPTURE(SaveReceipt, sqlite, QXDBT_SQLITE)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SaveReceipt, sqlite, QXDBT_SQLITE, true)->Arg(200)->Unit(benchmark::kMillisecond);
+// the same save without the operation journal
+BENCHMARK_CAPTURE(SaveReceipt, sqlite_nojournal, QXDBT_SQLITE, false)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Baseline, sqlite, QXDBT_SQLITE)->Arg(200)->Unit(benchmark::kMillisecond);
 
 
@@ -78,7 +84,10 @@ int main(int argc, char** argv) {
   InitApp();
   App->FOprID = 1;
   App->FAuthorizedStores = {QStringLiteral("1"), QStringLiteral("2")};
-  RunBenchmarks(argc, argv, {{"SaveReceipt/sqlite/200", "Baseline/sqlite/200", "sqlite 200 rows receipt save/baseline (target at most 5)"}});
+  // medians of interleaved runs: the journal's share is small beside the disk's commit
+  RunRepeatedBenchmarks(argc, argv,
+                        {{"SaveReceipt/sqlite/200_median", "Baseline/sqlite/200_median", "sqlite 200 rows receipt save/baseline (target at most 5)"},
+                         {"SaveReceipt/sqlite/200_median", "SaveReceipt/sqlite_nojournal/200_median", "journal on/off 200 rows (target at most 1.2)"}});
   // Each test database owns the data module it opened: closing them closes DM, before
   // the application goes away.
   gDbs.clear();

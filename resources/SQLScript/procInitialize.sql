@@ -54,6 +54,7 @@ insert into PV_Form(FormCode, FormName) values('InitializeDatabase', '初始化'
 insert into PV_Form(FormCode, FormName) values('SyncStock', '同步库存');
 insert into PV_Form(FormCode, FormName) values('BackupDatabase', '备份');
 insert into PV_Form(FormCode, FormName) values('RestoreDatabase', '恢复');
+insert into PV_Form(FormCode, FormName) values('TfrmOperationJournal', '操作日志');
 insert into PV_Privilege(FormId, PrivilegeName) select FormId, '打开' from PV_Form;
 
 -- A role holding every privilege, granted to Admin.

@@ -1,5 +1,6 @@
 // Entry routine: fixed formats, settings, the main window, the login window and the
 // data module in that order; the login; then the message loop or the end.
+#include "AutoBackup.h"
 #include "DatabaseMigration.h"
 #include "DatabaseObjects.h"
 #include "KorvathApp.h"
@@ -89,8 +90,11 @@ int main(int argc, char** argv) {
     RegisterSchemaHooks();  // catalogue for a new SQLite file, upgrade on connecting
     DM = new TDM();
     if (EnterSession(*frmMain, *frmLogin)) {
+      // the day's first start and the end write the automatic backup (as set in 参数设置)
+      RunAutoBackup(*DM, TAutoBackupMoment::Start);
       ShowStartWindows(*frmMain);
       rc = app.exec();
+      RunAutoBackup(*DM, TAutoBackupMoment::Exit);
     }
     // the windows (and the queries they own) go before the connection
     delete frmMain;

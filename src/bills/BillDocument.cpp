@@ -1,4 +1,6 @@
 #include "BillDocument.h"
+#include "BillJournal.h"
+#include "TOpJournal.h"
 
 #include "BillRows.h"
 #include "KindDocuments.h"
@@ -295,9 +297,12 @@ void TBillDocument::Save() {
   TDBAgent& a = Agent();
   try {
     RunStockAction(a, [&] {
+      const QJsonObject stored = StoredBillSnapshot(a, Header.BillId);
       ClearData(a, FKind, Header.BillId);
       SaveData(a);
       PostStock(a);
+      JournalBill(a, stored.isEmpty() ? QStringLiteral("新增单据") : QStringLiteral("修改单据"), FKind.Caption, Header.BillCode, stored,
+                  StoredBillSnapshot(a, Header.BillId));
     }, QStringLiteral("保存单据"));
   } catch (...) {
     Header = before;  // a new bill stays new
@@ -323,6 +328,7 @@ void TBillDocument::Delete() {
       // posted is tested under the lock: nobody can post the bill between test and delete
       const QString code = a.GetFieldStr(QStringLiteral("MDocument"), QStringLiteral("BillId"), billId, QStringLiteral("BillCode"), {}, QString());
       if (IsBillPosted(a, FKind, code.isEmpty() ? Header.BillCode : code)) throw EKorvathError(QStringLiteral("已记账不能删除"));
+      JournalBill(a, QStringLiteral("删除单据"), FKind.Caption, code.isEmpty() ? Header.BillCode : code, StoredBillSnapshot(a, billId), {});
       ReverseBillStock(a, billId);
       a.ExecSQL(QStringLiteral("delete from MDocumentDetail where BillId = %1").arg(billId));
       a.ExecSQL(QStringLiteral("delete from MDocument where BillId = %1").arg(billId));
@@ -343,5 +349,6 @@ void TBillDocument::PostToAccounts() {
   RunStockAction(a, [&] {
     if (FKind.Account == TBillAccount::Payable) CreatePayable(a, Header.BillId);
     else CreateReceivable(a, Header.BillId);
+    JournalNote(a, QStringLiteral("记账"), FKind.Caption, Header.BillCode);
   }, QStringLiteral("记账"));
 }

@@ -1,4 +1,5 @@
 #include "TDBAgent.h"
+#include "TOpJournal.h"
 #include "TLiteStatements.h"
 #include "TLongJob.h"
 #include "TMySqlStream.h"
@@ -466,6 +467,7 @@ void TDBAgent::TruncateTable(const QString& table, const QString& autoIncrementF
 TTransaction::TTransaction(TDBAgent& agent, bool stockLock) : FAgent(agent), FStockLock(stockLock) {
   if (FAgent.FInTransaction) throw EKorvathError(QStringLiteral("内部错误：事务不能嵌套！"));
   FAgent.EnsureConnection();
+  FAgent.FJournalNotes.clear();
   // a read left open on the shared query would keep SQLite from beginning the write
   FAgent.Query().finish();
   const QString dbName = FAgent.Connection().databaseName();
@@ -514,6 +516,13 @@ TTransaction::~TTransaction() {
 void TTransaction::Commit() {
   if (!FOpen) return;
   JobBeforeCommit();  // a cancelled job rolls back instead (the destructor)
+  // the action's journal entries go into the same transaction; a failure rolls both back
+  try {
+    WriteNotedJournal(FAgent);
+  } catch (...) {
+    Rollback();
+    throw;
+  }
   FAgent.Query().finish();
   bool ok;
   QSqlError err;
@@ -541,6 +550,7 @@ void TTransaction::Commit() {
 }
 
 void TTransaction::Rollback() {
+  FAgent.FJournalNotes.clear();
   if (!FOpen) return;
   FAgent.Query().finish();
   if (FAgent.DBType() == QXDBT_SQLITE) {

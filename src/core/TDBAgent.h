@@ -139,6 +139,10 @@ public:
   bool FInTransaction = false;
   // The user action now running on this connection; a failed statement's ESqlError carries it.
   QString FAction;
+  // Operation journal entries noted by the open transaction (action, object kind, object
+  // code, detail), written by its commit; whether the journal's tables exist (-1: not asked).
+  QList<QStringList> FJournalNotes;
+  int FJournalTables = -1;
 
   // Lets go of the statements kept prepared on the session; the session may then be
   // closed. (Reconnecting and destroying the agent do it themselves.)

@@ -1,4 +1,7 @@
 #include "FinanceLogic.h"
+#include "TOpJournal.h"
+
+#include <QJsonArray>
 
 #include "KorvathApp.h"
 #include "KorvathError.h"
@@ -149,11 +152,38 @@ void ClearFinanceData(TDBAgent& agent, const TFinanceSide& side, int billId) {
   agent.ExecSQL(QStringLiteral("delete from %1 where BillId=%2").arg(side.DetailTable).arg(billId));
 }
 
+namespace {
+// A stored payment or receipt as the journal keeps it: header columns and lines.
+QJsonObject FinanceSnapshot(TDBAgent& agent, const TFinanceSide& side, int billId) {
+  QJsonObject bill;
+  if (billId <= 0) return bill;
+  const QVariantMap header = JournalRowFields(agent, side.HeaderTable, QStringLiteral("BillId"), billId);
+  if (header.isEmpty()) return bill;
+  bill = QJsonObject::fromVariantMap(header);
+  QJsonArray lines;
+  for (const QSqlRecord& r : agent.ReadRows(QStringLiteral("select %1, %2 from %3 where BillId=%4 order by ItemNo")
+                                                .arg(side.ItemIdField, side.MoneyField, side.DetailTable)
+                                                .arg(billId)))
+    lines.append(QJsonArray{r.value(0).toInt(), TCurrency::FromVariant(r.value(1)).ToString(4)});
+  bill.insert(QStringLiteral("lines"), lines);
+  return bill;
+}
+
+void JournalFinance(TDBAgent& agent, const QString& action, const TFinanceSide& side, const QJsonObject& before, const QJsonObject& after) {
+  QJsonObject detail;
+  if (!before.isEmpty()) detail.insert(QStringLiteral("before"), before);
+  if (!after.isEmpty()) detail.insert(QStringLiteral("after"), after);
+  const QJsonObject& bill = after.isEmpty() ? before : after;
+  JournalNote(agent, action, side.Caption, bill.value(QStringLiteral("BillCode")).toString(), detail);
+}
+}  // namespace
+
 void DeleteFinanceBill(TDBAgent& agent, const TFinanceSide& side, int billId) {
   if (billId <= 0) return;
   RunStockAction(
       agent,
       [&] {
+        JournalFinance(agent, QStringLiteral("删除") + side.Caption, side, FinanceSnapshot(agent, side, billId), {});
         ClearFinanceData(agent, side, billId);
         agent.ExecSQL(QStringLiteral("delete from %1 where BillId=%2").arg(side.HeaderTable).arg(billId));
       },
@@ -168,6 +198,10 @@ void DeleteOpenItem(TDBAgent& agent, const TFinanceSide& side, int itemId) {
         if (agent.RecordExist(QStringLiteral("select %1 from %2 where %1=%3 and %4<>0").arg(side.ItemIdField, side.DetailTable).arg(itemId).arg(side.MoneyField),
                               false))
           throw EKorvathError(side.PaidItemError);
+        const QVariantMap item = JournalRowFields(agent, side.ItemTable, QStringLiteral("BillId"), itemId);
+        JournalNote(agent, QStringLiteral("删除") + (side.ItemTable == QLatin1String("FPayable") ? QStringLiteral("应付账款") : QStringLiteral("应收账款")),
+                    side.ItemTable == QLatin1String("FPayable") ? QStringLiteral("应付账款") : QStringLiteral("应收账款"),
+                    item.value(QStringLiteral("BillCode")).toString(), JournalChange(item, {}));
         // lines that put nothing on the item go with it
         agent.ExecSQL(QStringLiteral("delete from %1 where %2=%3").arg(side.DetailTable, side.ItemIdField).arg(itemId));
         agent.ExecSQL(QStringLiteral("delete from %1 where BillId=%2").arg(side.ItemTable).arg(itemId));
@@ -291,6 +325,7 @@ void TFinanceBill::Save() {
   RunStockAction(
       FAgent,
       [&] {
+        const QJsonObject stored = id > 0 ? FinanceSnapshot(FAgent, FSide, id) : QJsonObject();
         const QString values = QStringLiteral("BillDate=%1, %2=%3, Summary=%4, %5=%6")
                                    .arg(d.DateLiteral(BillDate), FSide.PartnerIdField)
                                    .arg(partner)
@@ -333,6 +368,8 @@ void TFinanceBill::Save() {
                              .arg(itemMoney));
           if (FAgent.Query().numRowsAffected() != 1) throw EKorvathError(FSide.MoneyError);
         }
+        JournalFinance(FAgent, (stored.isEmpty() ? QStringLiteral("新增") : QStringLiteral("修改")) + FSide.Caption, FSide, stored,
+                       FinanceSnapshot(FAgent, FSide, id));
       },
       QStringLiteral("保存") + FSide.Caption);
   // the lines now show what the database holds

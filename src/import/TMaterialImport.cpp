@@ -1,4 +1,7 @@
 #include "TMaterialImport.h"
+#include "TOpJournal.h"
+
+#include <QJsonObject>
 
 #include "KorvathApp.h"
 #include "KorvathError.h"
@@ -317,6 +320,18 @@ void TMaterialImport::ImportRow(const TRow& row, int period, const QDateTime& no
 }
 
 TImportResult TMaterialImport::Run(const std::function<void(int, int)>& progress) {
+  const TImportResult result = RunRows(progress);
+  // one journal entry for the run, with its counts (each row was its own transaction)
+  if (result.Imported > 0) {
+    QJsonObject counts{{QStringLiteral("imported"), result.Imported}, {QStringLiteral("skipped"), result.Skipped},
+                       {QStringLiteral("openingStores"), int(result.OpeningStores.size())}, {QStringLiteral("newStores"), int(result.NewStores.size())}};
+    if (result.Stopped) counts.insert(QStringLiteral("stopped"), result.StopMessage);
+    JournalNote(FAgent, QStringLiteral("导入物料"), QStringLiteral("物料档案"), QStringLiteral("%1 行").arg(RowCount()), counts);
+  }
+  return result;
+}
+
+TImportResult TMaterialImport::RunRows(const std::function<void(int, int)>& progress) {
   TImportResult result;
   const int total = RowCount();
   if (total <= 0) return result;

@@ -52,6 +52,7 @@ public:
   TImportResult Run(const std::function<void(int, int)>& progress = {});
 
 private:
+  TImportResult RunRows(const std::function<void(int, int)>& progress);
   struct TRow;
   bool Parse(int index, TRow& row, QList<TImportProblem>& problems) const;
   static QString DupKey(const QString& name, const QString& spec);

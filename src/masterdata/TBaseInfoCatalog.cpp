@@ -1,4 +1,5 @@
 #include "TBaseInfoCatalog.h"
+#include "TOpJournal.h"
 
 #include "KorvathError.h"
 #include "QXUtils.h"
@@ -78,8 +79,10 @@ void DeleteBaseInfoRow(TDBAgent& agent, const TBaseInfoEntry& entry, int id) {
   TTransaction tr(agent);
   const QString used = BaseInfoUsage(agent, entry, id);
   if (!used.isEmpty()) throw EKorvathError(used);
+  const QVariantMap before = JournalRowFields(agent, entry.table, entry.idColumn, id);
   if (entry.table == QLatin1String("Material")) agent.ExecSQL(QStringLiteral("delete from MBatch where MaterialId=%1").arg(SqlNum(id)));
   if (entry.table == QLatin1String("MStore")) agent.ExecSQL(QStringLiteral("delete from PV_StoreOperator where StoreId=%1").arg(SqlNum(id)));
   agent.ExecSQL(QStringLiteral("delete from %1 where %2=%3").arg(entry.table, entry.idColumn, SqlNum(id)));
+  JournalMasterRow(agent, QStringLiteral("删除资料"), entry.table, entry.idColumn, id, before);
   tr.Commit();
 }

@@ -1,4 +1,5 @@
 #include "TMasterEditors.h"
+#include "TOpJournal.h"
 
 #include "Entities.h"
 #include "KorvathError.h"
@@ -341,6 +342,7 @@ void TfrmBaseEditor::Save() {
     const int id = a.GetIdentity();
     if (FDef.grantStore)
       a.ExecSQL(QStringLiteral("Insert Into PV_StoreOperator(StoreId, OperatorId) Values(%1,%2)").arg(SqlNum(id), SqlNum(App->FOprID)));
+    JournalMasterRow(a, QStringLiteral("新增资料"), FDef.table, FDef.idColumn, id, {});
     tr.Commit();
     FId = id;
     FNew = false;
@@ -348,7 +350,9 @@ void TfrmBaseEditor::Save() {
   } else {
     QStringList sets;
     for (int i = 0; i < columns.size(); ++i) sets << columns[i] + QLatin1Char('=') + values[i];
+    const QVariantMap before = JournalRowFields(a, FDef.table, FDef.idColumn, FId);
     a.ExecSQL(QStringLiteral("update %1 set %2 where %3=%4").arg(FDef.table, sets.join(QLatin1Char(',')), FDef.idColumn, SqlNum(FId)));
+    JournalMasterRow(a, QStringLiteral("修改资料"), FDef.table, FDef.idColumn, FId, before);
     tr.Commit();
   }
   if (QLineEdit* idBox = Edit(FDef.idColumn)) idBox->setText(QString::number(FId));

@@ -1,4 +1,5 @@
 #include "TTreeTable.h"
+#include "TOpJournal.h"
 
 #include "Entities.h"
 #include "KorvathApp.h"
@@ -94,6 +95,7 @@ int TTreeTable::Insert(int parentId, const QString& name) {
                     .arg(FTableName, FFieldTopId, FFieldName, FFieldSortNum, SqlNum(parentId), QuotedStr(name),
                          SqlNum(sortNum), SqlNum(1)));
   const int id = agent.GetIdentity();
+  JournalMasterRow(agent, QStringLiteral("新增资料"), FTableName, FFieldId, id, {});
   // a store is the creating operator's to use at once, as with the store editor
   const bool store = FTableName.compare(TMStoreEntity::tn(), Qt::CaseInsensitive) == 0 && App && App->FOprID > 0;
   if (store)
@@ -106,7 +108,12 @@ int TTreeTable::Insert(int parentId, const QString& name) {
 }
 
 void TTreeTable::Rename(int id, const QString& name) {
-  Agent().ExecSQL(QStringLiteral("Update %1 set %2 = %3 where %4 = %5").arg(FTableName, FFieldName, QuotedStr(name), FFieldId, SqlNum(id)));
+  TDBAgent& agent = Agent();
+  TTransaction tr(agent);
+  const QVariantMap before = JournalRowFields(agent, FTableName, FFieldId, id);
+  agent.ExecSQL(QStringLiteral("Update %1 set %2 = %3 where %4 = %5").arg(FTableName, FFieldName, QuotedStr(name), FFieldId, SqlNum(id)));
+  JournalMasterRow(agent, QStringLiteral("修改资料"), FTableName, FFieldId, id, before);
+  tr.Commit();
 }
 
 bool TTreeTable::IsInSubtree(int id, int candidate) const {
@@ -127,7 +134,12 @@ bool TTreeTable::SetParent(int id, int newParentId) {
   if (parent < 0 || parent == newParentId) return false;
   if (IsInSubtree(id, newParentId)) return false;
   if (newParentId > 0 && ParentOf(newParentId) < 0) return false;  // no such parent
-  Agent().ExecSQL(QStringLiteral("Update %1 set %2=%3 where %4 = %5").arg(FTableName, FFieldTopId, SqlNum(newParentId), FFieldId, SqlNum(id)));
+  TDBAgent& agent = Agent();
+  TTransaction tr(agent);
+  const QVariantMap before = JournalRowFields(agent, FTableName, FFieldId, id);
+  agent.ExecSQL(QStringLiteral("Update %1 set %2=%3 where %4 = %5").arg(FTableName, FFieldTopId, SqlNum(newParentId), FFieldId, SqlNum(id)));
+  JournalMasterRow(agent, QStringLiteral("修改资料"), FTableName, FFieldId, id, before);
+  tr.Commit();
   return true;
 }
 
@@ -193,8 +205,11 @@ void TTreeTable::DeleteSubtree(int id) {
   }
   TTransaction tr(agent);
   // children before parents
-  for (int i = int(ids.size()) - 1; i >= 0; --i)
+  for (int i = int(ids.size()) - 1; i >= 0; --i) {
+    const QVariantMap before = JournalRowFields(agent, FTableName, FFieldId, ids[i]);
     agent.ExecSQL(QStringLiteral("Delete from %1 where %2 = %3").arg(FTableName, FFieldId, SqlNum(ids[i])));
+    JournalMasterRow(agent, QStringLiteral("删除资料"), FTableName, FFieldId, ids[i], before);
+  }
   if (FTableName.compare(TMStoreEntity::tn(), Qt::CaseInsensitive) == 0)
     agent.ExecSQL(QStringLiteral("Delete from %1 where %2 in %3").arg(TPV_StoreOperatorEntity::tn(), TPV_StoreOperatorEntity::fnStoreId(), inList));
   tr.Commit();

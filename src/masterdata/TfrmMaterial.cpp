@@ -1,4 +1,5 @@
 #include "TfrmMaterial.h"
+#include "TOpJournal.h"
 
 #include "TMaterialLayout.h"
 
@@ -383,13 +384,16 @@ void TfrmBaseMaterial::Save() {
   if (FNew) {
     a.ExecSQL(QStringLiteral("insert into Material(%1) values(%2)").arg(columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))));
     const int id = a.GetIdentity();
+    JournalMasterRow(a, QStringLiteral("新增资料"), QStringLiteral("Material"), QStringLiteral("MaterialId"), id, {});
     tr.Commit();
     FId = id;
     FNew = false;
   } else {
     QStringList sets;
     for (int i = 0; i < columns.size(); ++i) sets << columns[i] + QLatin1Char('=') + values[i];
+    const QVariantMap before = JournalRowFields(a, QStringLiteral("Material"), QStringLiteral("MaterialId"), FId);
     a.ExecSQL(QStringLiteral("update Material set %1 where MaterialId=%2").arg(sets.join(QLatin1Char(',')), SqlNum(FId)));
+    JournalMasterRow(a, QStringLiteral("修改资料"), QStringLiteral("Material"), QStringLiteral("MaterialId"), FId, before);
     tr.Commit();
   }
   dbedtMaterialId->setText(QString::number(FId));

@@ -1,4 +1,7 @@
 #include "DatabaseMigration.h"
+#include "TOpJournal.h"
+
+#include <QJsonObject>
 
 #include "OwnConnection.h"
 
@@ -376,6 +379,49 @@ TLaunchSettings TDatabaseMigration::ParseServerUrl(const QString& text) {
   return s;
 }
 
+namespace {
+// Copies the SQLite file's operation journal (entries with their ids and hashes, and the
+// chain's head) into the new server database; the number of entries.
+qint64 CopyJournal(const QSqlDatabase& src, const QSqlDatabase& dst) {
+  bool has = false;
+  for (const QString& t : src.tables()) has = has || t.compare(JournalTableName(), Qt::CaseInsensitive) == 0;
+  if (!has) return 0;
+  const QString cols = QStringLiteral("JournalId, Seq, OpTime, OperatorId, OperatorName, Computer, Action, ObjectKind, ObjectCode, Detail, PrevHash, Hash");
+  const int n = 12, batchRows = 200;
+  QSqlQuery read(src);
+  read.setForwardOnly(true);
+  if (!read.exec(QStringLiteral("select %1 from OpJournal order by JournalId").arg(cols))) throw ESqlError(read.lastError().text(), read.lastQuery());
+  QSqlDatabase out = dst;
+  QSqlQuery ins(out);
+  QString one = QStringLiteral("(") + QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+  QVariantList values;
+  qint64 rows = 0;
+  auto flush = [&] {
+    if (values.isEmpty()) return;
+    const qsizetype count = values.size() / n;
+    ins.prepare(QStringLiteral("insert into OpJournal (%1) values %2").arg(cols, QStringList(count, one).join(QLatin1Char(','))));
+    for (int i = 0; i < values.size(); ++i) ins.bindValue(i, values[i]);
+    if (!ins.exec()) throw ESqlError(ins.lastError().text(), QStringLiteral("insert into OpJournal"));
+    values.clear();
+  };
+  while (read.next()) {
+    for (int c = 0; c < n; ++c) values << read.value(c);
+    if (++rows % batchRows == 0) flush();
+  }
+  flush();
+  read.finish();
+  QSqlQuery head(src);
+  if (head.exec(QStringLiteral("select LastSeq, LastHash from OpJournalHead where HeadId=1")) && head.next()) {
+    QSqlQuery up(out);
+    up.prepare(QStringLiteral("update OpJournalHead set LastSeq=?, LastHash=? where HeadId=1"));
+    up.bindValue(0, head.value(0));
+    up.bindValue(1, head.value(1));
+    if (!up.exec()) throw ESqlError(up.lastError().text(), QStringLiteral("update OpJournalHead"));
+  }
+  return rows;
+}
+}  // namespace
+
 TMigrationResult TDatabaseMigration::MigrateToServer(const QString& sqliteFile, const TLaunchSettings& server, const QString& iniFile,
                                                      const TMigrationProgressFn& progress) {
   if (server.type != QXDBT_MYSQL) throw EKorvathError(QStringLiteral("只能迁移到 MySQL/MariaDB 服务器！"));
@@ -523,6 +569,11 @@ TMigrationResult TDatabaseMigration::MigrateToServer(const QString& sqliteFile, 
     report(QStringLiteral("正在重建索引……"));
     for (const TIndexDef& ix : CatalogueIndexes()) dst.Exec(CreateIndexSQL(ix, QXDBT_MYSQL));
 
+    // the operation journal goes along with its chain as it is
+    step = QStringLiteral("复制操作日志");
+    report(QStringLiteral("正在复制操作日志……"));
+    const qint64 journalRows = CopyJournal(src.Db(), dst.Db());
+
     // ---- the check
     step = QStringLiteral("核对数据");
     report(QStringLiteral("正在核对数据……"));
@@ -542,6 +593,12 @@ TMigrationResult TDatabaseMigration::MigrateToServer(const QString& sqliteFile, 
       if (a != b) throw EKorvathError(QStringLiteral("核对失败：%1在文件中为 %2，在服务器上为 %3").arg(s.what, a, b));
     }
     report(QStringLiteral("核对完毕。"));
+    {
+      TDBAgent agent(dst.Db(), QXDBT_MYSQL);
+      JournalNote(agent, QStringLiteral("迁移到服务器"), QStringLiteral("数据库"), dbName,
+                  QJsonObject{{QStringLiteral("from"), QDir::toNativeSeparators(path)}, {QStringLiteral("rows"), double(p.totalRows)},
+                              {QStringLiteral("journal"), double(journalRows)}});
+    }
     dst.Close();
     src.Exec(QStringLiteral("ROLLBACK"));
     src.Close();

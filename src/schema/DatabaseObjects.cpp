@@ -1,4 +1,5 @@
 #include "DatabaseObjects.h"
+#include "JournalSchema.h"
 
 #include "BillKinds.h"
 #include "KorvathError.h"
@@ -36,7 +37,8 @@ const QList<TRightsForm>& RightsForms() {
       << TRightsForm{QStringLiteral("TfrmRoleManager"), QStringLiteral("角色管理")}
       << TRightsForm{QStringLiteral("TfrmRightsManager"), QStringLiteral("权限管理")}
       << TRightsForm{QStringLiteral("TfrmParameter"), QStringLiteral("参数设置")}
-      << TRightsForm{QStringLiteral("TfrmImportData"), QStringLiteral("导入数据")};
+      << TRightsForm{QStringLiteral("TfrmImportData"), QStringLiteral("导入数据")}
+      << TRightsForm{JournalFormCode(), JournalFormName()};
     // the commands on the whole database, held by the administrators
     for (const TRightsForm& command : SystemCommandRights()) f << command;
     return f;
@@ -227,6 +229,7 @@ void CreateDatabaseObjects(TDBAgent& agent) {
   CreateIndexes(agent);
   CreateViews(agent);
   InstallInitialData(agent);
+  EnsureJournalSchema(agent);
   if (tx) tx->Commit();
 }
 

@@ -1,4 +1,5 @@
 #include "SchemaUpgrade.h"
+#include "JournalSchema.h"
 
 #include "DatabaseObjects.h"
 #include "Entities.h"
@@ -218,5 +219,6 @@ void UpgradeSchema(TDBAgent& agent) {
   if (agent.DBType() == QXDBT_SQLITE && !agent.FInTransaction) tx.emplace(agent);
   UpgradeSchema(target);
   HashPlainPasswords(agent);
+  EnsureJournalSchema(agent);
   if (tx) tx->Commit();
 }

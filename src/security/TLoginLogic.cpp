@@ -1,4 +1,5 @@
 #include "TLoginLogic.h"
+#include "TOpJournal.h"
 
 #include "KorvathApp.h"
 #include "TDM.h"
@@ -44,7 +45,9 @@ TOperatorRow ReadOperator(const QString& userName) {
 
 int CheckUser(const QString& userName, const QString& password) {
   const TOperatorRow row = ReadOperator(userName);
-  return row.found && VerifyOperatorPassword(row.password, password) ? 1 : 0;
+  const bool ok = row.found && VerifyOperatorPassword(row.password, password);
+  if (!ok) JournalNote(QStringLiteral("登录被拒绝"), QStringLiteral("用户"), userName);
+  return ok ? 1 : 0;
 }
 
 bool CheckOperatorPassword(int operatorId, const QString& password) {
@@ -129,6 +132,7 @@ void StartSession(const QString& userName, const QString& password) {
   App->FOperator = userName;
   App->FOprID = id;
   App->FAuthorizedStores = stores;
+  JournalNote(QStringLiteral("登录"), QStringLiteral("用户"), userName);
 }
 
 bool AutoLogin() {

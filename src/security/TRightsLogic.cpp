@@ -1,4 +1,7 @@
 #include "TRightsLogic.h"
+#include "TOpJournal.h"
+
+#include <QJsonObject>
 
 #include "KorvathApp.h"
 #include "KorvathError.h"
@@ -121,6 +124,27 @@ QList<TOperatorRow> ReadOperators(TDBAgent& agent) {
   return list;
 }
 
+namespace {
+// The journal's text of a privilege ("用户管理 打开") and of an operator's roles and stores.
+QString PrivilegeText(TDBAgent& agent, int privilegeId) {
+  const QList<QSqlRecord> rows = agent.ReadRows(
+      QStringLiteral("select f.FormName, p.PrivilegeName from PV_Privilege p inner join PV_Form f on f.FormId=p.FormId where p.PrivilegeId=%1")
+          .arg(SqlNum(privilegeId)));
+  return rows.isEmpty() ? QString::number(privilegeId) : rows.first().value(0).toString() + QLatin1Char(' ') + rows.first().value(1).toString();
+}
+
+QJsonObject RightsOfOperatorText(TDBAgent& agent, int operatorId) {
+  QStringList roles, stores;
+  agent.LoadStrings(QStringLiteral("select r.RoleName from PV_RoleOperator o inner join PV_Role r on r.RoleId=o.RoleId where o.OperatorId=%1 order by r.RoleId")
+                        .arg(SqlNum(operatorId)),
+                    roles);
+  agent.LoadStrings(QStringLiteral("select s.StoreName from PV_StoreOperator o inner join MStore s on s.StoreId=o.StoreId where o.OperatorId=%1 order by s.StoreId")
+                        .arg(SqlNum(operatorId)),
+                    stores);
+  return QJsonObject{{QStringLiteral("roles"), roles.join(QLatin1Char(','))}, {QStringLiteral("stores"), stores.join(QLatin1Char(','))}};
+}
+}  // namespace
+
 int SaveOperator(TDBAgent& agent, int id, const QString& name, const QString& password, const QString& confirmation) {
   const QString n = name.trimmed();
   const QString p = password.trimmed();
@@ -133,17 +157,21 @@ int SaveOperator(TDBAgent& agent, int id, const QString& name, const QString& pa
   TTransaction tr(agent);
   if (NameTaken(agent, QStringLiteral("PV_Operator"), QStringLiteral("OperatorId"), QStringLiteral("OperatorName"), id, n))
     throw EKorvathError(MsgDuplicateOperatorName());
+  QVariantMap before;
   if (id <= 0) {
     agent.ExecSQL(QStringLiteral("insert into PV_Operator (OperatorName, Password) values (%1, %2)").arg(QuotedStr(n), QuotedStr(stored)));
     id = agent.GetIdentity();
   } else {
     if (!Exists(agent, QStringLiteral("PV_Operator"), QStringLiteral("OperatorId"), id)) throw EKorvathError(OperatorGone());
+    before = JournalRowFields(agent, QStringLiteral("PV_Operator"), QStringLiteral("OperatorId"), id);
     if (setPassword)
       agent.ExecSQL(QStringLiteral("update PV_Operator set OperatorName=%1, Password=%2 where OperatorId=%3")
                         .arg(QuotedStr(n), QuotedStr(stored), SqlNum(id)));
     else
       agent.ExecSQL(QStringLiteral("update PV_Operator set OperatorName=%1 where OperatorId=%2").arg(QuotedStr(n), SqlNum(id)));
   }
+  JournalMasterRow(agent, before.isEmpty() ? QStringLiteral("新增用户") : QStringLiteral("修改用户"), QStringLiteral("PV_Operator"),
+                   QStringLiteral("OperatorId"), id, before);
   tr.Commit();
   if (App && App->FOprID == id) {
     App->FOperator = n;
@@ -154,6 +182,8 @@ int SaveOperator(TDBAgent& agent, int id, const QString& name, const QString& pa
 
 void DeleteOperator(TDBAgent& agent, int id) {
   TTransaction tr(agent);
+  const QVariantMap before = JournalRowFields(agent, QStringLiteral("PV_Operator"), QStringLiteral("OperatorId"), id);
+  if (!before.isEmpty()) JournalMasterRow(agent, QStringLiteral("删除用户"), QStringLiteral("PV_Operator"), QStringLiteral("OperatorId"), id, before);
   KeepingAdministrator(
       agent,
       [&] {
@@ -174,13 +204,17 @@ int SaveRole(TDBAgent& agent, int id, const QString& name) {
   TTransaction tr(agent);
   if (NameTaken(agent, QStringLiteral("PV_Role"), QStringLiteral("RoleId"), QStringLiteral("RoleName"), id, n))
     throw EKorvathError(MsgDuplicateRoleName());
+  QVariantMap before;
   if (id <= 0) {
     agent.ExecSQL(QStringLiteral("insert into PV_Role (RoleName) values (%1)").arg(QuotedStr(n)));
     id = agent.GetIdentity();
   } else {
     if (!Exists(agent, QStringLiteral("PV_Role"), QStringLiteral("RoleId"), id)) throw EKorvathError(RoleGone());
+    before = JournalRowFields(agent, QStringLiteral("PV_Role"), QStringLiteral("RoleId"), id);
     agent.ExecSQL(QStringLiteral("update PV_Role set RoleName=%1 where RoleId=%2").arg(QuotedStr(n), SqlNum(id)));
   }
+  JournalMasterRow(agent, before.isEmpty() ? QStringLiteral("新增角色") : QStringLiteral("修改角色"), QStringLiteral("PV_Role"),
+                   QStringLiteral("RoleId"), id, before);
   tr.Commit();
   return id;
 }
@@ -188,6 +222,9 @@ int SaveRole(TDBAgent& agent, int id, const QString& name) {
 bool DeleteRole(TDBAgent& agent, int id) {
   return AskingBeforeOwnLoss([&](bool agreed) {
     TTransaction tr(agent);
+    const QVariantMap before = JournalRowFields(agent, QStringLiteral("PV_Role"), QStringLiteral("RoleId"), id);
+    if (!before.isEmpty())
+      JournalMasterRow(agent, QStringLiteral("删除角色"), QStringLiteral("PV_Role"), QStringLiteral("RoleId"), id, before);
     KeepingAdministrator(
         agent,
         [&] {
@@ -232,6 +269,9 @@ bool SetRolePrivilege(TDBAgent& agent, int roleId, int privilegeId, bool held) {
             agent.ExecSQL(QStringLiteral("delete from PV_RolePrivilege where RoleId=%1 and PrivilegeId=%2").arg(SqlNum(roleId), SqlNum(privilegeId)));
         },
         agreed);
+    JournalNote(agent, held ? QStringLiteral("授予权限") : QStringLiteral("收回权限"), QStringLiteral("角色"),
+                agent.GetFieldStr(QStringLiteral("PV_Role"), QStringLiteral("RoleId"), roleId, QStringLiteral("RoleName"), {}, QString()),
+                QJsonObject{{QStringLiteral("privilege"), PrivilegeText(agent, privilegeId)}});
     tr.Commit();
   });
 }
@@ -263,6 +303,7 @@ bool AssignRights(TDBAgent& agent, int operatorId, const QList<int>& roleIds, co
     if (!Exists(agent, QStringLiteral("PV_Operator"), QStringLiteral("OperatorId"), operatorId)) throw EKorvathError(OperatorGone());
     const QList<int> existingRoles = Ids(agent, QStringLiteral("select RoleId from PV_Role"));
     const QList<int> existingStores = Ids(agent, QStringLiteral("select StoreId from MStore"));
+    const QJsonObject assigned = RightsOfOperatorText(agent, operatorId);
     for (int id : roles)
       if (!existingRoles.contains(id)) throw EKorvathError(QStringLiteral("所选角色已不存在，请重新打开窗口！"));
     for (int id : stores)
@@ -278,6 +319,9 @@ bool AssignRights(TDBAgent& agent, int operatorId, const QList<int>& roleIds, co
             agent.ExecSQL(QStringLiteral("insert into PV_StoreOperator (StoreId, OperatorId) values (%1, %2)").arg(SqlNum(id), SqlNum(operatorId)));
         },
         agreed);
+    JournalNote(agent, QStringLiteral("分配权限"), QStringLiteral("用户"),
+                agent.GetFieldStr(QStringLiteral("PV_Operator"), QStringLiteral("OperatorId"), operatorId, QStringLiteral("OperatorName"), {}, QString()),
+                QJsonObject{{QStringLiteral("before"), assigned}, {QStringLiteral("after"), RightsOfOperatorText(agent, operatorId)}});
     tr.Commit();
   });
   if (!written) return false;  // not agreed: nothing changed

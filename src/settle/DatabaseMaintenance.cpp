@@ -1,5 +1,6 @@
 #include "DatabaseMaintenance.h"
 #include "TLongJob.h"
+#include "TOpJournal.h"
 
 #include "Entities.h"
 #include "KorvathError.h"
@@ -199,6 +200,7 @@ void RestoreSQLiteDatabase(TDM& dm, const QString& source) {
   }
   dm.Reopen();
   if (!copied) throw EKorvathError(QStringLiteral("无法替换数据库文件，当前数据库没有改变。"));
+  if (dm.DBAgent()) JournalNote(*dm.DBAgent(), QStringLiteral("恢复"), QStringLiteral("备份文件"), QDir::toNativeSeparators(source));
 }
 
 QString MySQLDumpProgram() { return FirstProgram({QStringLiteral("mariadb-dump"), QStringLiteral("mysqldump")}); }
@@ -250,6 +252,7 @@ void RestoreMySQLDatabase(TDM& dm, const QString& source) {
   RunProgram(program, MySQLArguments(dm.Info()) + QStringList{dm.Info().database.trimmed()},
              dm.Info().password, source, {});
   dm.Reopen();
+  if (dm.DBAgent()) JournalNote(*dm.DBAgent(), QStringLiteral("恢复"), QStringLiteral("备份文件"), QDir::toNativeSeparators(source));
 }
 
 void BackupCommand() {
@@ -324,14 +327,21 @@ void RestoreCommand() {
       }
       const QString file = Msg().OpenFileName(QStringLiteral("恢复数据库"), QString(), sqlite ? kBackupFilter : kDumpFilter);
       if (file.isEmpty()) return;
-      if (!AskYes(QStringLiteral("恢复数据库会用备份文件中的数据替换当前的全部数据，是否继续？"))) return;
-      if (sqlite) RestoreSQLiteDatabase(dm, file);
-      else RestoreMySQLDatabase(dm, file);
-      Msg().Info(QStringLiteral("恢复数据库成功"));
+      RestoreFromFile(file);
       return;
     }
     default: return;
   }
+}
+
+bool RestoreFromFile(const QString& file) {
+  TDM& dm = Module();
+  if (dm.DBType() != QXDBT_SQLITE && dm.DBType() != QXDBT_MYSQL) return false;
+  if (!AskYes(QStringLiteral("恢复数据库会用备份文件中的数据替换当前的全部数据，是否继续？"))) return false;
+  if (dm.DBType() == QXDBT_SQLITE) RestoreSQLiteDatabase(dm, file);
+  else RestoreMySQLDatabase(dm, file);
+  Msg().Info(QStringLiteral("恢复数据库成功"));
+  return true;
 }
 
 void InitializeCommand() {

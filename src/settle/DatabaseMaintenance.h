@@ -41,6 +41,8 @@ void RestoreMySQLDatabase(TDM& dm, const QString& source);
 
 // The commands with their questions, file dialogs and messages.
 void BackupCommand();      // 备份
-void RestoreCommand();     // 恢复
+void RestoreCommand();     // 恢复 from a file the user picks
+// 恢复 from a given file (SQLite file or dump) after the question; false when not done.
+bool RestoreFromFile(const QString& file);
 void InitializeCommand();  // 初始化
 void SyncStockCommand();   // 同步库存

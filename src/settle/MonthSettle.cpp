@@ -1,4 +1,5 @@
 #include "MonthSettle.h"
+#include "TOpJournal.h"
 
 #include "KorvathUtils.h"
 #include "StockRebuild.h"
@@ -53,6 +54,14 @@ int LatestSettledPeriod(TDBAgent& agent, int storeId) {
 QString SettlePeriodErrorText() { return QStringLiteral("会计年度、会计期间计设错误！"); }
 QString UnsettledText(const TSettlePeriod& p) { return p.YearText() + QStringLiteral("年") + p.MonthText() + QStringLiteral("月已反结账"); }
 QString NotSettledText(const TSettlePeriod& p) { return p.YearText() + QStringLiteral("年") + p.MonthText() + QStringLiteral("月未结账！"); }
+
+namespace {
+// The journal's name of a settled month: "<store> <year>年<month>月".
+QString SettleObjectName(TDBAgent& agent, int storeId, const TSettlePeriod& period) {
+  return agent.GetFieldStr(QStringLiteral("MStore"), QStringLiteral("StoreId"), storeId, QStringLiteral("StoreName"), {}, QString::number(storeId)) +
+         QLatin1Char(' ') + period.YearText() + QStringLiteral("年") + period.MonthText() + QStringLiteral("月");
+}
+}  // namespace
 
 int SettleMonth(TDBAgent& agent, int storeId, const TSettlePeriod& period, int creatorId, bool averageCost) {
   const int p = period.Period();
@@ -109,6 +118,7 @@ int SettleMonth(TDBAgent& agent, int storeId, const TSettlePeriod& period, int c
                                      "left join (%4) m on m.LineKey=%5) x")
                           .arg(QString::number(settleId), unitCost, closing, moves, LineKey(QStringLiteral("b."))),
                       true, false);
+        JournalNote(agent, QStringLiteral("结账"), QStringLiteral("会计期间"), SettleObjectName(agent, storeId, period));
       },
       QStringLiteral("结账"));
   return settleId;
@@ -121,7 +131,8 @@ bool UnsettleMonth(TDBAgent& agent, int storeId, const TSettlePeriod& period) {
       [&] {
         const QString ids = QStringLiteral("select SettleId from MSettle where StoreId=%1 and Period=%2").arg(storeId).arg(period.Period());
         found = agent.RecordExist(ids, false);
-        if (!found) return;
+        if (!found) return JournalNothing(agent);
+        JournalNote(agent, QStringLiteral("反结账"), QStringLiteral("会计期间"), SettleObjectName(agent, storeId, period));
         agent.ExecSQL(QStringLiteral("delete from MSettleDetail where SettleId in (%1)").arg(ids), true, false);
         agent.ExecSQL(QStringLiteral("delete from MSettle where StoreId=%1 and Period=%2").arg(storeId).arg(period.Period()), true, false);
       },

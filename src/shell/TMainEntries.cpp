@@ -127,6 +127,7 @@ QList<TMainEntry> BuildEntries() {
       Item("N72", "N7", "用户管理", "TfrmUserManager", Modal, Req),
       Item("N24", "N7", "角色管理", "TfrmRoleManager", Modal, Req),
       Item("N73", "N7", "权限管理", "TfrmRightsManager", Modal, Req),
+      Item("miOperationJournal", "N7", "操作日志", "TfrmOperationJournal", Child, Req),
       Sep("N29", "N7"),
       Item("N17", "N7", "参数设置", "TfrmParameter", Modal, Req),
       Command("miSetupWizard", "N7", "设置向导"),

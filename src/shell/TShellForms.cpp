@@ -15,6 +15,8 @@
 #include "TfrmMedia.h"
 #include "TfrmParameter.h"
 #include "TfrmMonthSettle.h"
+#include "TfrmBackupList.h"
+#include "TfrmOperationJournal.h"
 #include "TfrmRightsManager.h"
 #include "TfrmRoleManager.h"
 #include "TfrmSettleReport.h"
@@ -47,8 +49,9 @@ void RegisterShellForms() {
   // month-end settlement, its report and the maintenance commands of the 系统 menu
   RegisterForm<TfrmMonthSettle>();
   RegisterForm<TfrmSettleReport>();
+  RegisterForm<TfrmOperationJournal>();
   RegisterCommand(QStringLiteral("N3"), [] { BackupCommand(); });
-  RegisterCommand(QStringLiteral("N5"), [] { RestoreCommand(); });
+  RegisterCommand(QStringLiteral("N5"), [] { RestoreFromListCommand(); });
   RegisterCommand(QStringLiteral("N56"), [] { InitializeCommand(); });
   RegisterCommand(QStringLiteral("N25"), [] { SyncStockCommand(); });
   // 首页 and 设置向导

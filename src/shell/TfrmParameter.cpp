@@ -1,5 +1,8 @@
 #include "TfrmParameter.h"
 
+#include "AutoBackup.h"
+#include "TOpJournal.h"
+
 #include "KorvathApp.h"
 #include "KorvathError.h"
 #include "THintWin.h"
@@ -7,6 +10,8 @@
 #include "TMessages.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -79,6 +84,21 @@ TfrmParameter::TfrmParameter(QWidget* parent) : QDialog(parent) {
   userLayout->addRow(QStringLiteral("电话"), ledtUserPhone);
   userLayout->addRow(QStringLiteral("地址"), ledtUserAddress);
 
+  auto* grpBackup = new QGroupBox(QStringLiteral("自动备份"), this);
+  grpBackup->setObjectName(QStringLiteral("gbxBackup"));
+  cbxBackupMode = new QComboBox(grpBackup);
+  cbxBackupMode->setObjectName(QStringLiteral("cbxBackupMode"));
+  cbxBackupMode->addItem(QStringLiteral("不自动备份"), AutoBackupModeKey(TAutoBackupMode::Off));
+  cbxBackupMode->addItem(QStringLiteral("每天第一次启动时"), AutoBackupModeKey(TAutoBackupMode::Daily));
+  cbxBackupMode->addItem(QStringLiteral("退出程序时"), AutoBackupModeKey(TAutoBackupMode::AtExit));
+  ledtBackupKeep = Edit(grpBackup, "ledtBackupKeep", 3);
+  ledtBackupFolder = Edit(grpBackup, "ledtBackupFolder", 260);
+  ledtBackupFolder->setPlaceholderText(QDir::toNativeSeparators(DefaultBackupFolder()));
+  auto* backupLayout = new QFormLayout(grpBackup);
+  backupLayout->addRow(QStringLiteral("备份时机"), cbxBackupMode);
+  backupLayout->addRow(QStringLiteral("保留份数"), ledtBackupKeep);
+  backupLayout->addRow(QStringLiteral("备份文件夹"), ledtBackupFolder);
+
   btnSave = new QPushButton(QStringLiteral("保存"), this);
   btnSave->setObjectName(QStringLiteral("btnSave"));
   connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
@@ -93,6 +113,7 @@ TfrmParameter::TfrmParameter(QWidget* parent) : QDialog(parent) {
   all->addWidget(grpAmount);
   all->addLayout(switches);
   all->addWidget(grpUser);
+  all->addWidget(grpBackup);
   all->addStretch();
   all->addLayout(buttons);
   setFixedSize(QSize(376, 404).expandedTo(sizeHint()));
@@ -110,6 +131,10 @@ void TfrmParameter::FormShow() {
     ledtUserPhone->setText(App->FUserPhone);
     ledtUserAddress->setText(App->FUserAddress);
   }
+  const TAutoBackupSettings backup = ReadAutoBackupSettings();
+  cbxBackupMode->setCurrentIndex(qMax(0, cbxBackupMode->findData(AutoBackupModeKey(backup.mode))));
+  ledtBackupKeep->setText(QString::number(backup.keep));
+  ledtBackupFolder->setText(QDir::toNativeSeparators(backup.folder));
 }
 
 bool TfrmParameter::btnSaveClick() {
@@ -119,20 +144,44 @@ bool TfrmParameter::btnSaveClick() {
   const QString userName = ledtUserName->text().trimmed();
   const QString userPhone = ledtUserPhone->text().trimmed();
   const QString userAddress = ledtUserAddress->text().trimmed();
+  bool keepOk = false;
+  const int keep = ledtBackupKeep->text().trimmed().toInt(&keepOk);
+  if (!keepOk || keep < 1 || keep > 999) {
+    ledtBackupKeep->setFocus();
+    Msg().Error(QStringLiteral("保留份数必须是 1 到 999 之间的整数！"));
+    return false;
+  }
 
   // the file first: when it cannot be written, neither it nor the settings change
   TIniFile ini(AppIniFile());
+  QVariantMap before, after;
+  auto write = [&](const QString& section, const QString& key, const QString& value) {
+    const QString old = ini.ReadString(section, key);
+    before.insert(key, old);
+    after.insert(key, value);
+    ini.WriteString(section, key, value);
+  };
   for (QCheckBox* box : findChildren<QCheckBox*>())
-    ini.WriteString(kSection, box->text().trimmed(), box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-  ini.WriteString(kSection, QStringLiteral("BillItemMatInputAmount"), QString::number(amount));
-  ini.WriteString(kSection, QStringLiteral("UserName"), userName);
-  ini.WriteString(kSection, QStringLiteral("UserPhone"), userPhone);
-  ini.WriteString(kSection, QStringLiteral("UserAddress"), userAddress);
+    write(kSection, box->text().trimmed(), box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  write(kSection, QStringLiteral("BillItemMatInputAmount"), QString::number(amount));
+  write(kSection, QStringLiteral("UserName"), userName);
+  write(kSection, QStringLiteral("UserPhone"), userPhone);
+  write(kSection, QStringLiteral("UserAddress"), userAddress);
+  write(QStringLiteral("AutoBackup"), QStringLiteral("Mode"), cbxBackupMode->currentData().toString());
+  write(QStringLiteral("AutoBackup"), QStringLiteral("Keep"), QString::number(keep));
+  write(QStringLiteral("AutoBackup"), QStringLiteral("Folder"), QDir::fromNativeSeparators(ledtBackupFolder->text().trimmed()));
   try {
     ini.UpdateFile();
   } catch (const EKorvathError& e) {
     Msg().Error(QStringLiteral("设置保存失败：") + e.Message());
     return false;
+  }
+  if (before != after) {
+    try {
+      JournalNote(QStringLiteral("修改参数"), QStringLiteral("参数设置"), QStringLiteral("Korvath.ini"), JournalChange(before, after));
+    } catch (...) {
+      ShowCurrentException();  // the settings are saved; the journal's failure is shown
+    }
   }
 
   if (App) {

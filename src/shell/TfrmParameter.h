@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -25,6 +26,9 @@ public:
   QLineEdit* ledtUserName = nullptr;
   QLineEdit* ledtUserPhone = nullptr;
   QLineEdit* ledtUserAddress = nullptr;
+  QComboBox* cbxBackupMode = nullptr;  // automatic backups: off, daily, at exit
+  QLineEdit* ledtBackupKeep = nullptr;
+  QLineEdit* ledtBackupFolder = nullptr;
   QPushButton* btnSave = nullptr;
 
   // Reads the ini file into the controls (also done when the window is created).

@@ -45,6 +45,7 @@ if command -v sqlite3 >/dev/null; then
   n=$(sqlite3 Korvath.db "select count(*) from sqlite_master where type='table' and name not like 'sqlite_%'")
   admin=$(sqlite3 Korvath.db "select OperatorId || ':' || ifnull(Password,'') from PV_Operator where OperatorName='Admin'")
   echo "tables: $n, Admin: $admin"
-  [ "$n" = 31 ] && [ "$admin" = "1:" ] || exit 1
+  # the catalogue's 31 tables and the operation journal's two
+  [ "$n" = 33 ] && [ "$admin" = "1:" ] || exit 1
 fi
 echo "first start: ok"

@@ -4,6 +4,7 @@
 #include "TPasswordHash.h"
 #include "BillDocument.h"
 #include "DatabaseMigration.h"
+#include "TOpJournal.h"
 #include "KorvathUtils.h"
 #include "LaunchConfig.h"
 #include "QXUtils.h"
@@ -341,11 +342,16 @@ void TestGrowToServer::movesEveryRowAndWorksOnTheServer() {
                     .arg(QuotedStr(FTargetName)),
                 indexes);
   for (const TIndexDef& ix : CatalogueIndexes()) expectedIndexes << ix.name;
+  expectedIndexes << QStringLiteral("IX_OpJournal_Action") << QStringLiteral("IX_OpJournal_OpTime");  // the operation journal's
   expectedIndexes.sort();
   indexes.sort();
   QCOMPARE(indexes, expectedIndexes);
   QCOMPARE(s.GetFieldInt(QStringLiteral("select count(*) from information_schema.VIEWS where TABLE_SCHEMA=%1").arg(QuotedStr(FTargetName)), -1),
            int(ViewNames().size()));
+  // the operation journal came along with its chain, and the move is its last entry
+  QCOMPARE(s.GetFieldStr(QStringLiteral("select Action from OpJournal order by JournalId desc"), {}), QStringLiteral("迁移到服务器"));
+  const TJournalCheck journal = CheckJournal(s);
+  QVERIFY2(journal.ok, qPrintable(journal.message));
 
   // the same operators log in, with their stores
   QCOMPARE(CheckUser(QStringLiteral("张三"), QStringLiteral("p'w\\1")), 1);

@@ -304,7 +304,7 @@ void TestSchema::initialRows() {
   QCOMPARE(TMMovementEntity(&a).GetFieldStr(TMMovementEntity::fnMovementId(), 551, TMMovementEntity::fnMovementName()), u"报废出库"_qs);
   QCOMPARE(TMMovementEntity(&a).GetFieldStr(TMMovementEntity::fnMovementId(), 601, TMMovementEntity::fnMovementName()), u"销售出库"_qs);
 
-  QCOMPARE(RightsForms().size(), 35);
+  QCOMPARE(RightsForms().size(), 36);
   QCOMPARE(a.RecordCount(u"select * from PV_Form"_qs), RightsForms().size());
   for (const TRightsForm& f : RightsForms()) {
     const QStringList grants = a.GetFormGrant(f.formCode, 1);

@@ -120,7 +120,7 @@ void TestMainRights::everyCheckedWindowHasItsRightRows() {
     QVERIFY(!CheckRight(A->GetFormGrant(code, OperatorId(QStringLiteral("clerk"))), QStringLiteral("打开"), false));
   }
   // the windows, and the commands on the whole database (数据库配置, 初始化, 同步库存, 备份, 恢复)
-  QCOMPARE(checked, 35);
+  QCOMPARE(checked, 36);
   QVERIFY(FMsgs->records.isEmpty());
 }
 

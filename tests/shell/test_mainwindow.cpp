@@ -137,8 +137,9 @@ void TestMainWindow::menusAndToolBar() {
 
   QStringList system;
   for (QAction* a : w->Menu(QStringLiteral("N7"))->actions()) system << a->objectName() + QLatin1Char('=') + a->text();
-  QCOMPARE(system, (QStringList{"N71=基本资料", "N93=", "N72=用户管理", "N24=角色管理", "N73=权限管理", "N29=", "N17=参数设置",
-                                "miSetupWizard=设置向导", "N27=数据库配置", "N56=初始化", "N25=同步库存", "N19=导入数据", "N3=备份", "N5=恢复"}));
+  QCOMPARE(system, (QStringList{"N71=基本资料", "N93=", "N72=用户管理", "N24=角色管理", "N73=权限管理", "miOperationJournal=操作日志", "N29=",
+                                "N17=参数设置", "miSetupWizard=设置向导", "N27=数据库配置", "N56=初始化", "N25=同步库存", "N19=导入数据", "N3=备份",
+                                "N5=恢复"}));
   QCOMPARE(w->Menu(QStringLiteral("N19"))->actions().first()->objectName(), QStringLiteral("N2"));
   QCOMPARE(w->Menu(QStringLiteral("N19"))->actions().first()->text(), QStringLiteral("物料档案"));
   QVERIFY(w->Item(QStringLiteral("N9"))->isSeparator());

@@ -106,9 +106,14 @@ bool TMaterialImport::Parse(int index, TRow& row, QList<TImportProblem>& problem
     if (at == FColumns.constEnd()) continue;
     const QVariant cell = at.value() < cells.size() ? cells.at(at.value()) : QVariant();
     if (col.kind == TKind::Text) {
-      const QString text = CellText(cell);
+      QString text = CellText(cell);
+      if (text.contains(QChar(0))) {
+        // no database keeps it the same way: the row is refused, the check goes on without it
+        text.remove(QChar(0));
+        problems.append({row.SheetRow, heading, QStringLiteral("“%1”含有空字符（NUL）！").arg(text.left(20))});
+      }
       if (col.size > 0 && text.size() > col.size)
-        problems.append({row.SheetRow, heading, QStringLiteral("“%1”超过%2个字符！").arg(text.left(20)).arg(col.size)});
+        problems.append({row.SheetRow, heading, QStringLiteral("“%1”超过%2个字符！").arg(text.left(20), QString::number(col.size))});
       row.Texts.insert(heading, text);
       continue;
     }
@@ -330,7 +335,7 @@ TImportResult TMaterialImport::Run(const std::function<void(int, int)>& progress
       if (!parsed) return stop(problems.first().Text());
       const QString store = row.Text("期初仓库");
       if (!store.isEmpty() && StoreRefused(store, period))
-        return stop(QStringLiteral("仓库“%1”已有单据或结账记录，不能导入期初库存！（第%2行）").arg(store).arg(row.SheetRow));
+        return stop(QStringLiteral("仓库“%1”已有单据或结账记录，不能导入期初库存！（第%2行）").arg(store, QString::number(row.SheetRow)));
       try {
         ImportRow(row, period, now, result);
       } catch (const EKorvathError& e) {

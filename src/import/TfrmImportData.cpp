@@ -194,7 +194,7 @@ void TfrmImportData::btnImportClick() {
     throw;
   }
   if (DM) DM->RefreshLookups();
-  lblStatus->setText(QStringLiteral("%1：已导入%2条记录").arg(QDir::toNativeSeparators(FFileName)).arg(result.Imported));
+  lblStatus->setText(QStringLiteral("%1：已导入%2条记录").arg(QDir::toNativeSeparators(FFileName), QString::number(result.Imported)));
   if (result.Stopped) Msg().Error(result.StopMessage);
   // what was imported is said, and its opening stock put on hand, also after a stop
   if (!result.Stopped || result.Imported > 0) {
@@ -203,7 +203,7 @@ void TfrmImportData::btnImportClick() {
     lblStatus->setText(QStringLiteral("正在同步库存数据…"));
     QCoreApplication::processEvents();
     SyncStock(agent);
-    lblStatus->setText(QStringLiteral("%1：已导入%2条记录").arg(QDir::toNativeSeparators(FFileName)).arg(result.Imported));
+    lblStatus->setText(QStringLiteral("%1：已导入%2条记录").arg(QDir::toNativeSeparators(FFileName), QString::number(result.Imported)));
   }
   SetRunning(false);
 }

@@ -9,6 +9,7 @@
 QString MsgEmptyOperatorName() { return QStringLiteral("用户名不能为空！"); }
 QString MsgDuplicateOperatorName() { return QStringLiteral("用户名已存在！"); }
 QString MsgPasswordMismatch() { return QStringLiteral("两次输入的密码不一致！"); }
+QString MsgDeleteSelf() { return QStringLiteral("不能删除当前登录的用户！"); }
 QString MsgEmptyRoleName() { return QStringLiteral("角色名不能为空！"); }
 QString MsgDuplicateRoleName() { return QStringLiteral("角色名已存在！"); }
 QString MsgLastAdministrator() {
@@ -103,6 +104,8 @@ int SaveOperator(TDBAgent& agent, int id, const QString& name, const QString& pa
 }
 
 void DeleteOperator(TDBAgent& agent, int id) {
+  // whoever works on must exist: the operator logged in cannot delete himself
+  if (App && id > 0 && App->FOprID == id) throw EKorvathError(MsgDeleteSelf());
   TTransaction tr(agent);
   KeepingAdministrator(agent, [&] {
     for (const char* table : {"PV_RoleOperator", "PV_StoreOperator", "PV_Operator"})

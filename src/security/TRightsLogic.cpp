@@ -104,13 +104,14 @@ int SaveOperator(TDBAgent& agent, int id, const QString& name, const QString& pa
 }
 
 void DeleteOperator(TDBAgent& agent, int id) {
-  // whoever works on must exist: the operator logged in cannot delete himself
-  if (App && id > 0 && App->FOprID == id) throw EKorvathError(MsgDeleteSelf());
   TTransaction tr(agent);
   KeepingAdministrator(agent, [&] {
     for (const char* table : {"PV_RoleOperator", "PV_StoreOperator", "PV_Operator"})
       agent.ExecSQL(QStringLiteral("delete from %1 where OperatorId=%2").arg(QLatin1String(table), SqlNum(id)));
   });
+  // whoever works on must exist: the operator logged in cannot delete himself (the
+  // last administrator is refused above with its own message); rolled back
+  if (App && id > 0 && App->FOprID == id) throw EKorvathError(MsgDeleteSelf());
   tr.Commit();
 }
 

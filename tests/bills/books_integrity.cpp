@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -339,8 +340,10 @@ void BooksIntegrity::refusedReceiptKeepsTheAverage() {
 // settlement comes first and the save is refused. Never a bill the settlement left out.
 void BooksIntegrity::settlementRacingASave() {
   const TConnectionInfo info = FDb->Info();
+  int refused = 0;
   for (int month = 7; month <= 12; ++month) {
     QString settleError;
+    A->Query().finish();  // no read of this connection left open across the wait
     std::thread settler([&] {
       const QString name = QStringLiteral("settler_%1").arg(month);
       {
@@ -355,6 +358,9 @@ void BooksIntegrity::settlementRacingASave() {
       }
       QSqlDatabase::removeDatabase(name);
     });
+    // the save starts later and later; the last one only after the settlement is done
+    if (month == 12) settler.join();
+    else std::this_thread::sleep_for(std::chrono::milliseconds((month - 7) * 40));
     QString saveError;
     int billId = 0;
     try {
@@ -362,8 +368,9 @@ void BooksIntegrity::settlementRacingASave() {
     } catch (const EKorvathError& e) {
       saveError = e.Message();
     }
-    settler.join();
+    if (settler.joinable()) settler.join();
     QCOMPARE(settleError, QString());
+    if (billId == 0) ++refused;
     const double settledIn = A->GetFieldDou(QStringLiteral("select sum(d.InAmount) from MSettleDetail d inner join MSettle s on s.SettleId=d.SettleId "
                                                            "where s.StoreId=1 and s.Period=%1 and d.MaterialId=1")
                                                 .arg(2026 * 100 + month),
@@ -378,6 +385,7 @@ void BooksIntegrity::settlementRacingASave() {
     QCOMPARE(A->GetFieldInt(QStringLiteral("select count(*) from MDocument where BillDate>=%1").arg(A->Dialect().DateLiteral(QDate(2026, month, 1))), -1),
              billId > 0 ? 1 : 0);
   }
+  QVERIFY(refused > 0);
 }
 
 void BooksIntegrity::cutBackupLeavesTheBooks() {

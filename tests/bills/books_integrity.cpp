@@ -20,6 +20,8 @@
 #include "TfrmMaterial.h"
 
 #include <QComboBox>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QPlainTextEdit>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -74,6 +76,7 @@ private Q_SLOTS:
   void savedAsTheyWere();
   void textsStayAsTyped();
   void boxesStopAtTheColumnLength();
+  void sheetCellsStayWhatTheyAre();
 
 private:
   struct TCase {
@@ -564,6 +567,34 @@ void BooksIntegrity::boxesStopAtTheColumnLength() {
     for (QLineEdit* box : e->findChildren<QLineEdit*>())
       if (!box->isReadOnly() && box->inputMask().isEmpty()) QVERIFY2(box->maxLength() < 32767, qPrintable(cls + QLatin1Char(' ') + box->objectName()));
   }
+}
+
+// A whole number of 16 digits read from a sheet keeps its digits; a remark that looks
+// like a date is exported as the text it is, a date column as a date.
+void BooksIntegrity::sheetCellsStayWhatTheyAre() {
+  QStandardItemModel model(1, 3);
+  const QStringList fields{QStringLiteral("Barcode"), QStringLiteral("DetailRemark"), QStringLiteral("BillDate")};
+  for (int c = 0; c < 3; ++c) {
+    model.setHeaderData(c, Qt::Horizontal, fields[c], Qt::DisplayRole);
+    model.setHeaderData(c, Qt::Horizontal, fields[c], Qt::UserRole);
+  }
+  model.setData(model.index(0, 0), qint64(6901234567890123), Qt::EditRole);  // written as a number cell
+  model.setData(model.index(0, 1), QStringLiteral("2026-01-02"), Qt::EditRole);
+  model.setData(model.index(0, 2), QStringLiteral("2026-03-04 00:00:00"), Qt::EditRole);
+  QTableView grid;
+  grid.setModel(&model);
+  const QString file = FDb->Folder() + QStringLiteral("/cells.xlsx");
+  FMsgs->fileNames.enqueue(file);
+  QCOMPARE(ExportGridToExcel(&grid), file);
+  const TSheetRows rows = ReadSheetFile(file);
+  QCOMPARE(rows.size(), 2);
+  QCOMPARE(CellText(rows[1].value(0)), QStringLiteral("6901234567890123"));
+  QCOMPARE(rows[1].value(1).typeId(), int(QMetaType::QString));
+  QCOMPARE(CellText(rows[1].value(1)), QStringLiteral("2026-01-02"));
+  QCOMPARE(CellText(rows[1].value(2)), QStringLiteral("2026-03-04"));
+  for (const auto& [cell, text] : {std::pair{QVariant(1234567890123456.0), "1234567890123456"}, std::pair{QVariant(-9007199254740993LL), "-9007199254740993"},
+                                   std::pair{QVariant(1e15), "1000000000000000"}, std::pair{QVariant(0.5), "0.5"}})
+    QCOMPARE(CellText(cell), QLatin1String(text));
 }
 
 QTEST_MAIN(BooksIntegrity)

@@ -238,6 +238,22 @@ QList<BooksIntegrity::TCase> BooksIntegrity::Cases() {
                    RunEditor(QStringLiteral("TfrmStore"), 0, [](TfrmBaseEditor& e) { Retype(e.Edit(QStringLiteral("StoreName")), QStringLiteral("二号库")); });
                  }, QStringLiteral("仓库名称已存在！")};
 
+  cases << TCase{QStringLiteral("duplicate codes and barcodes in a sheet"), {}, [this] {
+                   const QString file = FDb->Folder() + QStringLiteral("/codes.csv");
+                   QFile f(file);
+                   QVERIFY(f.open(QIODevice::WriteOnly));
+                   f.write(QStringLiteral("物料名称,单位,物料编码,条形码\n新料一,个,A001,\n新料二,个,B1,\n新料三,个,B1,\n新料四,个,,690001\n新料五,个,,\n").toUtf8());
+                   f.close();
+                   TMaterialImport import(*A, ReadSheetFile(file));
+                   QStringList found;
+                   for (const TImportProblem& p : import.Check()) found << p.Text();
+                   const TImportResult result = import.Run();
+                   QCOMPARE(result.Imported, 0);
+                   QCOMPARE(result.StopMessage, QStringLiteral("第2行：物料编码“A001”已被其他物料使用！"));
+                   throw EKorvathError(found.join(QLatin1Char('|')));
+                 },
+                 QStringLiteral("第2行 物料编码：物料编码“A001”已被其他物料使用！|第4行 物料编码：与第3行的物料编码重复！|第5行 条形码：条形码“690001”已被其他物料使用！")};
+
   // NUL in every kind of box that writes
   const QString nul = QStringLiteral("备") + QChar(0) + QStringLiteral("注");
   for (const char* c : {"TfrmMatTransfer", "TfrmMatCheck", "TfrmMatIn"}) {

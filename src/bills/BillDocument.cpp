@@ -81,7 +81,10 @@ bool TBillDocument::IsBillPosted(TDBAgent& agent, const TBillKind& kind, const Q
   switch (kind.Account) {
     case TBillAccount::Payable: return BillHasPayable(agent, billCode);
     case TBillAccount::Receivable: return BillHasReceivable(agent, billCode);
-    default: return false;
+    default:
+      // a kind without an account may share its codes with one that has it (the till's
+      // sales are goods issues): the bill is posted when either account holds its code
+      return BillHasReceivable(agent, billCode) || BillHasPayable(agent, billCode);
   }
 }
 
@@ -206,6 +209,18 @@ void TBillDocument::ClearData(TDBAgent& agent, const TBillKind& kind, int billId
   if (billId <= 0) return;
   const QString code = agent.GetFieldStr(QStringLiteral("MDocument"), QStringLiteral("BillId"), billId, QStringLiteral("BillCode"), {}, QString());
   if (IsBillPosted(agent, kind, code)) throw EKorvathError(QStringLiteral("已记账不能修改"));
+  // a window re-saves only bills of its own movements (the till never turns a scrap
+  // issue into a sale)
+  QList<TMovement> own = kind.AllowedMovements;
+  if (kind.MovementId != mvNone) own = {kind.MovementId};
+  if (!own.isEmpty()) {
+    QStringList ids;
+    for (TMovement m : own) ids << QString::number(int(m));
+    if (agent.GetFieldInt(QStringLiteral("select count(*) from MDocumentDetail where BillId=%1 and (MovementId is null or MovementId not in (%2))")
+                              .arg(QString::number(billId), ids.join(QLatin1Char(','))),
+                          0) > 0)
+      throw EKorvathError(QStringLiteral("单据类型不符，不能在此修改！"));
+  }
   ReverseBillStock(agent, billId);
   agent.ExecSQL(QStringLiteral("delete from MDocumentDetail where BillId=%1").arg(billId));
 }
@@ -223,6 +238,25 @@ void TBillDocument::CheckRows(TDBAgent&) {
   const int cStore = FDetail.FieldIndex(QStringLiteral("StoreId"));
   for (int r = 0; r < FDetail.RecordCount(); ++r)
     if (!FDetail.Value(r, QStringLiteral("MaterialId")).isNull()) CheckStoreRight(FDetail.Value(r, cStore).toInt(), true);
+}
+
+void TBillDocument::CheckValues() const {
+  const int cMat = FDetail.FieldIndex(QStringLiteral("MaterialId"));
+  const int cName = FDetail.FieldIndex(QStringLiteral("MaterialName"));
+  const int cAmount = FDetail.FieldIndex(QStringLiteral("Amount"));
+  const int cPrice = FDetail.FieldIndex(QStringLiteral("Price"));
+  bool any = false;
+  for (int r = 0; r < FDetail.RecordCount(); ++r) {
+    if (FDetail.Value(r, cMat).isNull()) continue;
+    any = true;
+    const QString row = QString::number(r + 1);
+    const QString name = FDetail.Value(r, cName).toString();
+    if (!FKind.SignedAmount && FDetail.Value(r, cAmount).toDouble() < 0)
+      throw EKorvathError(QStringLiteral("第%1行（%2）的数量不能为负数！").arg(row, name));
+    if (TCurrency::FromVariant(FDetail.Value(r, cPrice)) < TCurrency())
+      throw EKorvathError(QStringLiteral("第%1行（%2）的单价不能为负数！").arg(row, name));
+  }
+  if (!any) throw EKorvathError(QStringLiteral("单据没有物料明细，不能保存！"));
 }
 
 void TBillDocument::SaveData(TDBAgent& a) {
@@ -247,16 +281,12 @@ void TBillDocument::SaveData(TDBAgent& a) {
   // header
   if (Header.BillId == 0) {
     a.ExecSQL(QStringLiteral("insert into MDocument (BillDate, MainRemark, CreatorId, CreateDate) values (%1, %2, %3, %4)")
-                  .arg(d.DateLiteral(Header.BillDate), TextOrNull(Header.MainRemark))
-                  .arg(Header.CreatorId)
-                  .arg(d.DateLiteral(Header.CreateDate)));
+                  .arg(d.DateLiteral(Header.BillDate), TextOrNull(Header.MainRemark), QString::number(Header.CreatorId), d.DateLiteral(Header.CreateDate)));
     Header.BillId = a.GetIdentity();
   } else {
     a.ExecSQL(QStringLiteral("update MDocument set BillDate=%1, MainRemark=%2, CreatorId=%3, CreateDate=%4 where BillId=%5")
-                  .arg(d.DateLiteral(Header.BillDate), TextOrNull(Header.MainRemark))
-                  .arg(Header.CreatorId)
-                  .arg(d.DateLiteral(Header.CreateDate))
-                  .arg(Header.BillId));
+                  .arg(d.DateLiteral(Header.BillDate), TextOrNull(Header.MainRemark), QString::number(Header.CreatorId), d.DateLiteral(Header.CreateDate),
+                       QString::number(Header.BillId)));
   }
   CheckRows(a);
   // rows; a receipt then moves the average costs, row by row, before the stock is posted
@@ -281,11 +311,12 @@ void TBillDocument::SaveData(TDBAgent& a) {
   }
   if (FKind.UpdatesAverageCost) UpdateAverageCosts(a, FDetail);
   Header.BillCode = FKind.Prefix + PadLeftZero(Header.BillId, 8);
-  a.ExecSQL(QStringLiteral("update MDocument set BillCode=%1 where BillId=%2").arg(QuotedStr(Header.BillCode)).arg(Header.BillId));
+  a.ExecSQL(QStringLiteral("update MDocument set BillCode=%1 where BillId=%2").arg(QuotedStr(Header.BillCode), QString::number(Header.BillId)));
 }
 
 void TBillDocument::Save() {
   FDetail.Post();
+  CheckValues();
   const TBillHeader before = Header;
   if (!Header.BillDate.isValid() || !Header.CreateDate.isValid()) {
     // rows entered after a delete: a bill of today, by the operator
@@ -298,8 +329,9 @@ void TBillDocument::Save() {
   try {
     RunStockAction(a, [&] {
       const QJsonObject stored = StoredBillSnapshot(a, Header.BillId);
-      ClearData(a, FKind, Header.BillId);
+      ClearData(a, FKind, Header.BillId);  // refuses the stored bill in a frozen period
       SaveData(a);
+      CheckBillNotFrozen(a, Header.BillId);  // and the bill as it is now written
       PostStock(a);
       JournalBill(a, stored.isEmpty() ? QStringLiteral("新增单据") : QStringLiteral("修改单据"), FKind.Caption, Header.BillCode, stored,
                   StoredBillSnapshot(a, Header.BillId));

@@ -112,6 +112,7 @@ protected:
 private:
   void SaveData(TDBAgent& agent);
   void CheckRows(TDBAgent& agent);
+  void CheckValues() const;
   int ResolveMovement(TDBAgent& agent);
   void Snapshot();
 

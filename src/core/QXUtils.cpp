@@ -282,7 +282,7 @@ void WriteXlsx(const QString& fileName, const QAbstractItemModel* model, const Q
         const double number = floating ? ExactNumber(raw.toDouble()) : raw.toDouble();
         if (allText) writeText(r + 1, c, floating ? ExactNumberText(raw.toDouble()) : raw.toString());
         else worksheet_write_number(ws, lxw_row_t(r + 1), lxw_col_t(c), number, nullptr);
-      } else if (ExportDateTime(raw, dt)) {
+      } else if ((t != QMetaType::QString || columns[c].textAsDate) && ExportDateTime(raw, dt)) {
         if (allText) {
           writeText(r + 1, c, DateTimeToStr(dt));
         } else {

@@ -55,7 +55,9 @@ bool CheckRight(const QStringList& grants, const QString& privilege, bool showMe
 // Writes rows of a model to an .xlsx file (the widget side, ExportGridToExcel, is in
 // QXWidgets.h): the columns to write with their titles.
 // width: the column's width on screen in pixels (0: the sheet's default width).
-struct TExportColumn { int column; QString title; int width = 0; };
+// textAsDate: a text of the stored date form is written as a date (date columns); a
+// text column (remarks, names) keeps every text as text.
+struct TExportColumn { int column; QString title; int width = 0; bool textAsDate = true; };
 // Writes rows to fileName; progress(row) returning false cancels. Throws EKorvathError.
 // Numbers are written as numbers and dates (also date texts "yyyy-MM-dd[ hh:mm:ss]") as
 // dates; with allText every cell is text, a number as its exact decimal text.

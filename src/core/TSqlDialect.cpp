@@ -1,12 +1,19 @@
 #include "TSqlDialect.h"
 
+#include "KorvathError.h"
+
 #include <QLocale>
 
 QString QuotedStr(const QString& text) {
+  // SQLite ends a statement's text at a NUL character and MariaDB keeps it: refuse it
+  // the same on every kind, before anything is written
+  if (text.contains(QChar(0))) throw EKorvathError(NulCharacterText());
   QString s = text;
   s.replace(QLatin1Char('\''), QLatin1String("''"));
   return QLatin1Char('\'') + s + QLatin1Char('\'');
 }
+
+QString NulCharacterText() { return QStringLiteral("文本中含有空字符（NUL），请删除后再保存！"); }
 
 QString SqlNum(double value) {
   if (value != value) return QStringLiteral("0");
@@ -61,7 +68,7 @@ public:
   QString QuoteIdent(const QString& n) const override { return QLatin1Char('[') + n + QLatin1Char(']'); }
   QString ColumnType(const QString& t, int size) const override { return CommonType(t, size, "Money", "Float", "Bit"); }
   QString YearMonth(const QString& e) const override { return QStringLiteral("CONVERT(varchar(6), %1, 112)").arg(e); }
-  QString TopN(const QString& s, int n) const override { return QStringLiteral("select top %1 %2").arg(n).arg(s); }
+  QString TopN(const QString& s, int n) const override { return QStringLiteral("select top %1 %2").arg(QString::number(n), s); }
   QString IfNull(const QString& e, const QString& f) const override { return QStringLiteral("IsNull(%1,%2)").arg(e, f); }
   QStringList TruncateStatements(const QString& t, const QString&) const override {
     return {QStringLiteral("Truncate Table %1").arg(t)};
@@ -92,7 +99,7 @@ public:
     return expr + QStringLiteral(" LIKE ") + QuotedStr(QLatin1Char('%') + escaped + QLatin1Char('%'));
   }
   QString YearMonth(const QString& e) const override { return QStringLiteral("Format(%1,'yyyymm')").arg(e); }
-  QString TopN(const QString& s, int n) const override { return QStringLiteral("select top %1 %2").arg(n).arg(s); }
+  QString TopN(const QString& s, int n) const override { return QStringLiteral("select top %1 %2").arg(QString::number(n), s); }
   QString IfNull(const QString& e, const QString& f) const override { return QStringLiteral("IIF(IsNull(%1),%2,%1)").arg(e, f); }
   QStringList TruncateStatements(const QString& t, const QString& id) const override {
     QStringList l{QStringLiteral("Delete from %1").arg(t)};
@@ -108,7 +115,7 @@ public:
   QString QuoteIdent(const QString& n) const override { return QLatin1Char('`') + n + QLatin1Char('`'); }
   QString ColumnType(const QString& t, int size) const override { return CommonType(t, size, "DECIMAL(19,4)", "DOUBLE", "tinyint(1)"); }
   QString YearMonth(const QString& e) const override { return QStringLiteral("DATE_FORMAT(%1,'%Y%m')").arg(e); }
-  QString TopN(const QString& s, int n) const override { return QStringLiteral("select %1 limit %2").arg(s).arg(n); }
+  QString TopN(const QString& s, int n) const override { return QStringLiteral("select %1 limit %2").arg(s, QString::number(n)); }
   QString IfNull(const QString& e, const QString& f) const override { return QStringLiteral("IfNull(%1,%2)").arg(e, f); }
   QStringList TruncateStatements(const QString& t, const QString&) const override {
     return {QStringLiteral("Truncate Table `%1`").arg(t)};
@@ -130,7 +137,7 @@ public:
   QString QuoteIdent(const QString& n) const override { return QLatin1Char('[') + n + QLatin1Char(']'); }
   QString ColumnType(const QString& t, int size) const override { return CommonType(t, size, "Currency", "Float", "Bit"); }
   QString YearMonth(const QString& e) const override { return QStringLiteral("strftime('%Y%m', %1)").arg(e); }
-  QString TopN(const QString& s, int n) const override { return QStringLiteral("select %1 limit %2").arg(s).arg(n); }
+  QString TopN(const QString& s, int n) const override { return QStringLiteral("select %1 limit %2").arg(s, QString::number(n)); }
   QString IfNull(const QString& e, const QString& f) const override { return QStringLiteral("IfNull(%1,%2)").arg(e, f); }
   QStringList TruncateStatements(const QString& t, const QString&) const override {
     return {QStringLiteral("Delete from [%1]").arg(t),

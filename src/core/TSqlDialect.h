@@ -8,7 +8,9 @@
 #include <QStringList>
 
 // A text value as an SQL literal: single quotes, embedded quotes doubled.
+// A text refuses a NUL character (EKorvathError with NulCharacterText()).
 QString QuotedStr(const QString& text);
+QString NulCharacterText();
 // Numbers for SQL text: C locale, no exponent, no thousands separators.
 QString SqlNum(double value);
 QString SqlNum(qint64 value);

@@ -115,7 +115,7 @@ QByteArray ReadEntry(TZip& zip, const QString& name, bool required) {
   if (unzGetCurrentFileInfo64(zip.Handle(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
     Damaged(zip.FileName(), QStringLiteral("无法读取%1的目录信息").arg(name));
   if (info.uncompressed_size > quint64(MaxEntryBytes))
-    Damaged(zip.FileName(), QStringLiteral("%1过大（%2字节）").arg(name).arg(info.uncompressed_size));
+    Damaged(zip.FileName(), QStringLiteral("%1过大（%2字节）").arg(name, QString::number(info.uncompressed_size)));
   if (unzOpenCurrentFile(zip.Handle()) != UNZ_OK)
     throw EKorvathError(QStringLiteral("无法读取Excel文件“%1”的内容：%2").arg(Label(zip.FileName()), name));
   const qint64 declared = qint64(info.uncompressed_size);
@@ -258,7 +258,7 @@ TSheetRows ReadXlsxFirstSheet(const QString& fileName) {
         bool ok = false;
         const int r = attr.toInt(&ok);
         if (!ok || r < 1 || r > MaxRows)
-          Damaged(fileName, QStringLiteral("行号“%1”无效（应为1至%2）").arg(attr.left(40).toString()).arg(MaxRows));
+          Damaged(fileName, QStringLiteral("行号“%1”无效（应为1至%2）").arg(attr.left(40).toString(), QString::number(MaxRows)));
         rowIndex = r - 1;
       }
       if (rowIndex >= MaxRows) Damaged(fileName, QStringLiteral("超过%1行").arg(MaxRows));

@@ -335,18 +335,15 @@ void TFinanceBill::Save() {
           if (!FAgent.RecordExist(QStringLiteral("select BillId from %1 where BillId=%2").arg(FSide.HeaderTable).arg(id), false))
             throw EKorvathError(QStringLiteral("该单据已被删除，不能保存！"));
           ClearFinanceData(FAgent, FSide, id);
-          FAgent.ExecSQL(QStringLiteral("update %1 set %2 where BillId=%3").arg(FSide.HeaderTable, values).arg(id));
+          FAgent.ExecSQL(QStringLiteral("update %1 set %2 where BillId=%3").arg(FSide.HeaderTable, values, QString::number(id)));
         } else {
           FAgent.ExecSQL(QStringLiteral("insert into %1 (BillDate, %2, Summary, %3, CreatorId, CreateDate) values(%4, %5, %6, %7, %8, %9)")
-                             .arg(FSide.HeaderTable, FSide.PartnerIdField, FSide.MoneyField, d.DateLiteral(BillDate))
-                             .arg(partner)
-                             .arg(QuotedStr(Summary), Money(money))
-                             .arg(CreatorId)
-                             .arg(d.DateLiteral(CreateDate)));
+                             .arg(FSide.HeaderTable, FSide.PartnerIdField, FSide.MoneyField, d.DateLiteral(BillDate), QString::number(partner),
+                                  QuotedStr(Summary), Money(money), QString::number(CreatorId), d.DateLiteral(CreateDate)));
           id = FAgent.GetIdentity();
           if (id <= 0) throw EKorvathError(QStringLiteral("保存失败：取不到新单据的编号！"));
           code = FinanceBillCode(FSide, id);
-          FAgent.ExecSQL(QStringLiteral("update %1 set BillCode=%2 where BillId=%3").arg(FSide.HeaderTable, QuotedStr(code)).arg(id));
+          FAgent.ExecSQL(QStringLiteral("update %1 set BillCode=%2 where BillId=%3").arg(FSide.HeaderTable, QuotedStr(code), QString::number(id)));
         }
         int itemNo = 0;
         for (const TAllocationLine& l : Lines) {

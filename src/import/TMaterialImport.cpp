@@ -110,9 +110,14 @@ bool TMaterialImport::Parse(int index, TRow& row, QList<TImportProblem>& problem
     if (at == FColumns.constEnd()) continue;
     const QVariant cell = at.value() < cells.size() ? cells.at(at.value()) : QVariant();
     if (col.kind == TKind::Text) {
-      const QString text = CellText(cell);
+      QString text = CellText(cell);
+      if (text.contains(QChar(0))) {
+        // no database keeps it the same way: the row is refused, the check goes on without it
+        text.remove(QChar(0));
+        problems.append({row.SheetRow, heading, QStringLiteral("“%1”含有空字符（NUL）！").arg(text.left(20))});
+      }
       if (col.size > 0 && text.size() > col.size)
-        problems.append({row.SheetRow, heading, QStringLiteral("“%1”超过%2个字符！").arg(text.left(20)).arg(col.size)});
+        problems.append({row.SheetRow, heading, QStringLiteral("“%1”超过%2个字符！").arg(text.left(20), QString::number(col.size))});
       row.Texts.insert(heading, text);
       continue;
     }
@@ -145,8 +150,30 @@ bool TMaterialImport::Parse(int index, TRow& row, QList<TImportProblem>& problem
 
 QString TMaterialImport::DupKey(const QString& name, const QString& spec) { return name + QChar(0x1F) + spec; }
 
+QString TMaterialImport::TakenCode(const TRow& row, QString* heading) const {
+  for (const char* h : {"物料编码", "条形码"}) {
+    const QString code = row.Text(h);
+    const auto taken = FCodes.value(H(h)).constFind(code);
+    if (code.isEmpty() || taken == FCodes.value(H(h)).constEnd()) continue;
+    if (heading) *heading = H(h);
+    if (taken.value() > 0) return QStringLiteral("与第%1行的%2重复！").arg(QString::number(taken.value()), H(h));
+    return H(h) + QStringLiteral("“") + code + QStringLiteral("”已被其他物料使用！");
+  }
+  return {};
+}
+
+void TMaterialImport::TakeCodes(const TRow& row, int sheetRow) {
+  for (const char* h : {"物料编码", "条形码"})
+    if (const QString code = row.Text(h); !code.isEmpty() && !FCodes[H(h)].contains(code)) FCodes[H(h)].insert(code, sheetRow);
+}
+
 void TMaterialImport::LoadExisting() {
   FExisting.clear();
+  FCodes.clear();
+  for (const QSqlRecord& r : FAgent.ReadRows(QStringLiteral("select MaterialCode, Barcode from Material"))) {
+    if (const QString c = r.value(0).toString(); !c.isEmpty()) FCodes[H("物料编码")].insert(c, 0);
+    if (const QString b = r.value(1).toString(); !b.isEmpty()) FCodes[H("条形码")].insert(b, 0);
+  }
   const QString sql = QStringLiteral("select %1, %2 from %3").arg(TMaterialEntity::fnMaterialName(), TMaterialEntity::fnSpec(), TMaterialEntity::tn());
   for (const QSqlRecord& r : FAgent.ReadRows(sql))
     FExisting.insert(DupKey(r.value(0).toString().trimmed(), r.value(1).toString().trimmed()));
@@ -198,6 +225,9 @@ QList<TImportProblem> TMaterialImport::Check() {
       continue;
     }
     seen.insert(key, row.SheetRow);
+    QString codeHeading;
+    if (const QString taken = TakenCode(row, &codeHeading); !taken.isEmpty()) problems.append({row.SheetRow, codeHeading, taken});
+    TakeCodes(row, row.SheetRow);
     if (row.Text("单位").isEmpty())
       problems.append({row.SheetRow, H("单位"), hasUnit ? QStringLiteral("必需录入单位！") : QStringLiteral("表格中没有“单位”列，必需录入单位！")});
     const QString store = row.Text("期初仓库");
@@ -358,13 +388,16 @@ TImportResult TMaterialImport::RunRows(const std::function<void(int, int)>& prog
       if (!store.isEmpty() && StoreForbidden(store))
         return stop(StoreForbiddenText(store) + QStringLiteral("（第") + QString::number(row.SheetRow) + QStringLiteral("行）"));
       if (!store.isEmpty() && StoreRefused(store, period))
-        return stop(QStringLiteral("仓库“%1”已有单据或结账记录，不能导入期初库存！（第%2行）").arg(store).arg(row.SheetRow));
+        return stop(QStringLiteral("仓库“%1”已有单据或结账记录，不能导入期初库存！（第%2行）").arg(store, QString::number(row.SheetRow)));
+      if (const QString taken = TakenCode(row); !taken.isEmpty())
+        return stop(QStringLiteral("第%1行：").arg(row.SheetRow) + taken);
       try {
         ImportRow(row, period, now, result);
       } catch (const EKorvathError& e) {
         return stop(QStringLiteral("第%1行导入失败：%2").arg(row.SheetRow).arg(e.Message()));
       }
       FExisting.insert(key);
+      TakeCodes(row, 0);  // now in the database
       ++result.Imported;
     }
     if (progress) progress(i, total);

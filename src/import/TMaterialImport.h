@@ -63,11 +63,16 @@ private:
   static QString StoreForbiddenText(const QString& storeName);  // 您无权操作：<name>
   int FindOrCreate(const QString& table, const QString& name, bool tree, QHash<QString, int>& pending);
   void ImportRow(const TRow& row, int period, const QDateTime& now, TImportResult& result);
+  // "物料编码“A001”已被其他物料使用！" when the row's code or barcode is another
+  // material's (in the database or an earlier row of the sheet); empty when free.
+  QString TakenCode(const TRow& row, QString* heading = nullptr) const;
+  void TakeCodes(const TRow& row, int sheetRow);
 
   TDBAgent& FAgent;
   TSheetRows FSheet;
   QHash<QString, int> FColumns;   // heading → column index
   QSet<QString> FExisting;        // name + spec of the materials there are
+  QHash<QString, QHash<QString, int>> FCodes;  // heading (物料编码, 条形码) → code → sheet row (0: the database)
   QHash<QString, QHash<QString, int>> FIds;  // table → name → id, of committed rows
   QHash<QString, bool> FStoreRefused;        // store name → refused
   QHash<int, int> FSettleIds;                // store id → opening settlement, committed

@@ -40,7 +40,7 @@ TSheetRows ReadSheetFile(const QString& fileName) {
     case TSheetKind::Csv: break;
   }
   if (f.size() > MaxCsvBytes)
-    throw EKorvathError(QStringLiteral("CSV文件“%1”过大（超过%2MB）！").arg(Label(fileName)).arg(MaxCsvBytes / 1024 / 1024));
+    throw EKorvathError(QStringLiteral("CSV文件“%1”过大（超过%2MB）！").arg(Label(fileName), QString::number(MaxCsvBytes / 1024 / 1024)));
   return ReadCsvText(fileName, f.readAll());
 }
 
@@ -64,8 +64,8 @@ TSheetRows ReadCsvText(const QString& fileName, const QByteArray& bytes) {
   bool quoted = false, cellStarted = false, wasQuoted = false;
   qint64 cells = 0;
   auto endCell = [&] {
-    if (row.size() >= CsvMaxColumns) throw EKorvathError(QStringLiteral("CSV文件“%1”第%2行超过%3列！").arg(Label(fileName)).arg(rows.size() + 1).arg(CsvMaxColumns));
-    if (++cells > MaxCells) throw EKorvathError(QStringLiteral("CSV文件“%1”单元格过多（超过%2个）！").arg(Label(fileName)).arg(MaxCells));
+    if (row.size() >= CsvMaxColumns) throw EKorvathError(QStringLiteral("CSV文件“%1”第%2行超过%3列！").arg(Label(fileName), QString::number(rows.size() + 1), QString::number(CsvMaxColumns)));
+    if (++cells > MaxCells) throw EKorvathError(QStringLiteral("CSV文件“%1”单元格过多（超过%2个）！").arg(Label(fileName), QString::number(MaxCells)));
     row << (cell.isEmpty() && !wasQuoted ? QVariant() : QVariant(cell));
     cell.clear();
     cellStarted = wasQuoted = false;
@@ -73,7 +73,7 @@ TSheetRows ReadCsvText(const QString& fileName, const QByteArray& bytes) {
   auto endRow = [&] {
     endCell();
     while (!row.isEmpty() && !row.last().isValid()) row.removeLast();
-    if (rows.size() >= CsvMaxRows) throw EKorvathError(QStringLiteral("CSV文件“%1”超过%2行！").arg(Label(fileName)).arg(CsvMaxRows));
+    if (rows.size() >= CsvMaxRows) throw EKorvathError(QStringLiteral("CSV文件“%1”超过%2行！").arg(Label(fileName), QString::number(CsvMaxRows)));
     rows << row;
     row.clear();
   };
@@ -106,12 +106,13 @@ TSheetRows ReadCsvText(const QString& fileName, const QByteArray& bytes) {
 
 QString CellText(const QVariant& cell) {
   switch (cell.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
     case QMetaType::Int:
-    case QMetaType::LongLong: {
+    case QMetaType::LongLong: return QString::number(cell.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
       const double d = cell.toDouble();
-      if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) return QString::number(qint64(d));
+      // every whole number a 64-bit integer holds, 16 digits and more included
+      if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.2e18) return QString::number(qint64(d));
       return QString::number(d, 'g', 15);
     }
     case QMetaType::Bool: return cell.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");

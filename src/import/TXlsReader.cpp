@@ -263,7 +263,7 @@ TSheetRows ReadXlsFirstSheet(const QString& fileName) {
   const QString label = QDir::toNativeSeparators(fileName);
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly)) throw EKorvathError(QStringLiteral("无法打开文件“%1”：%2").arg(label, f.errorString()));
-  if (f.size() > MaxFileBytes) throw EKorvathError(QStringLiteral("Excel文件“%1”过大（超过%2MB）！").arg(label).arg(MaxFileBytes / 1024 / 1024));
+  if (f.size() > MaxFileBytes) throw EKorvathError(QStringLiteral("Excel文件“%1”过大（超过%2MB）！").arg(label, QString::number(MaxFileBytes / 1024 / 1024)));
   try {
     TCompoundFile cf(f.readAll());
     QByteArray stream;

@@ -222,7 +222,7 @@ void TfrmImportData::btnImportClick() {
     throw;
   }
   if (DM) DM->RefreshLookups();
-  lblStatus->setText(QStringLiteral("%1：已导入%2条记录").arg(QDir::toNativeSeparators(FFileName)).arg(result.Imported));
+  lblStatus->setText(QStringLiteral("%1：已导入%2条记录").arg(QDir::toNativeSeparators(FFileName), QString::number(result.Imported)));
   if (cancelled) Msg().Info(QStringLiteral("导入已取消：前%1行已处理并保存，其余的行没有导入。").arg(int(imported)));
   else if (result.Stopped) Msg().Error(result.StopMessage);
   // what was imported is said, and its opening stock put on hand, also after a stop
@@ -235,7 +235,7 @@ void TfrmImportData::btnImportClick() {
     } catch (const EJobCancelled&) {
       Msg().Info(QStringLiteral("已取消同步库存，库存数据没有改变。"));
     }
-    lblStatus->setText(QStringLiteral("%1：已导入%2条记录").arg(QDir::toNativeSeparators(FFileName)).arg(result.Imported));
+    lblStatus->setText(QStringLiteral("%1：已导入%2条记录").arg(QDir::toNativeSeparators(FFileName), QString::number(result.Imported)));
   }
   SetRunning(false);
 }

@@ -47,9 +47,7 @@ QList<QList<QPair<QString, QString>>> ReadCols(const QString& path) {
   }
   if (xml.hasError())
     throw EKorvathError(QStringLiteral("网格格式文件“%1”不是有效的XML文件（第%2行）：%3")
-                            .arg(FileLabel(path))
-                            .arg(xml.lineNumber())
-                            .arg(xml.errorString()));
+                            .arg(FileLabel(path), QString::number(xml.lineNumber()), xml.errorString()));
   return cols;
 }
 
@@ -86,7 +84,7 @@ bool ReadGridLayout(const QString& path, QList<TGridColumn>& columns) {
           const int w = value.trimmed().toInt(&ok);
           if (!ok)
             throw EKorvathError(QStringLiteral("网格格式文件“%1”第%2列的列宽“%3”不是整数！")
-                                    .arg(FileLabel(path)).arg(number).arg(value));
+                                    .arg(FileLabel(path), QString::number(number), value));
           // a width past any screen is taken as the widest a column may be, so the
           // widths a window sums to size itself stay far from overflowing
           c.Width = qMin(w, GridMaxColumnWidth);
@@ -96,7 +94,7 @@ bool ReadGridLayout(const QString& path, QList<TGridColumn>& columns) {
           const bool b = ParseBool(value, &ok);
           if (!ok)
             throw EKorvathError(QStringLiteral("网格格式文件“%1”第%2列的%3“%4”不是TRUE或FALSE！")
-                                    .arg(FileLabel(path)).arg(number).arg(name, value));
+                                    .arg(FileLabel(path), QString::number(number), name, value));
           if (which == 3) c.Visible = b;
           else if (which == 4) c.RightAlign = b;
           else { c.ReadOnly = b; c.Colored = true; }

@@ -47,6 +47,10 @@ const QMap<QString, TEditorDef>& Defs() {
       d.nameColumn = QString::fromLatin1(name);
       d.requiredMessage = Required(QString::fromUtf8(what));
       d.duplicateMessage = Duplicate(QString::fromUtf8(what));
+      // bills, pickers and the import find these rows by name; vendors, clients,
+      // employees and projects may share one
+      for (const char* named : {"TfrmUnits", "TfrmBrand", "TfrmModel", "TfrmMaterialType", "TfrmStore", "TfrmDepartment"})
+        if (qstrcmp(cls, named) == 0) d.uniqueName = true;
       d.boxes = {{d.idColumn, QString::fromUtf8(idLabel), B::Id}, {d.nameColumn, QString::fromUtf8(nameLabel), B::Text, maxLength}};
       m.insert(QString::fromLatin1(cls), d);
       return &m[QString::fromLatin1(cls)];
@@ -228,6 +232,7 @@ void TfrmBaseEditor::LoadRow() {
   }
   FNew = false;
   const QSqlRecord& r = rows.first();
+  FStoredName = r.value(FDef.nameColumn).toString();
   for (const TEditorBox& box : FDef.boxes) {
     const QVariant v = r.value(box.column);
     switch (box.kind) {
@@ -305,7 +310,9 @@ void TfrmBaseEditor::btnOKClick() {
       }
     }
     TDBAgent& a = Agent();
-    if (a.RecordExist(QStringLiteral("select %1 from %2 where %3=%4 and %1<>%5")
+    const bool nameKept = !FNew && text == FStoredName;
+    if (FDef.uniqueName && !nameKept &&
+        a.RecordExist(QStringLiteral("select %1 from %2 where %3=%4 and %1<>%5")
                           .arg(FDef.idColumn, FDef.table, FDef.nameColumn, QuotedStr(text), SqlNum(FId)))) {
       name->setFocus();
       throw EKorvathError(FDef.duplicateMessage);
@@ -355,6 +362,7 @@ void TfrmBaseEditor::Save() {
     JournalMasterRow(a, QStringLiteral("修改资料"), FDef.table, FDef.idColumn, FId, before);
     tr.Commit();
   }
+  if (QLineEdit* nameBox = Edit(FDef.nameColumn)) FStoredName = nameBox->text();
   if (QLineEdit* idBox = Edit(FDef.idColumn)) idBox->setText(QString::number(FId));
   if (DM) DM->RefreshLookups();
 }

@@ -29,6 +29,7 @@ struct TEditorDef {
   QString nameColumn;
   QString requiredMessage;  // empty name
   QString duplicateMessage; // a second row of the same name
+  bool uniqueName = false;  // the program finds rows of the table by name: no two may share one
   QString page;             // the boxes sit on a page of this caption (empty: none)
   QList<TEditorBox> boxes;
   QString requiredDateColumn;   // a date that must be given (the project's begin date)
@@ -67,6 +68,7 @@ private:
   TEditorDef FDef;
   int FId = 0;
   bool FNew = true;
+  QString FStoredName;  // the name as loaded: an edit that keeps it is never refused
   int FDepartmentId = 0;
   bool FDepartmentSet = false;
   QMap<QString, QLineEdit*> FEdits;

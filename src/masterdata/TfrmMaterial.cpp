@@ -33,6 +33,7 @@
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTableView>
 
 namespace {
@@ -130,7 +131,8 @@ void TfrmBaseMaterial::Build() {
     FInputMethodCommit = false;
     Guard([&] { NameKeyUp(Qt::Key_unknown); });
   });
-  dbcbxMaterialName->lineEdit()->setMaxLength(255);
+  if (const TEntityMeta* meta = CatalogueTable(QStringLiteral("Material")); meta && meta->IndexOf(QStringLiteral("MaterialName")) >= 0)
+    dbcbxMaterialName->lineEdit()->setMaxLength(meta->Field(QStringLiteral("MaterialName")).Size());
   auto* completer = new QCompleter(new QStringListModel(this), this);
   completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
   completer->setObjectName(QStringLiteral("cmpMaterialName"));
@@ -152,6 +154,18 @@ void TfrmBaseMaterial::Build() {
   label(tsBase, QStringLiteral("Remark"), "备注：", L, 190);
   dbmeRemark = new QPlainTextEdit(tsBase);
   dbmeRemark->setObjectName(QStringLiteral("dbmeRemark"));
+  // a plain text box has no length of its own: typing stops at the column's
+  connect(dbmeRemark, &QPlainTextEdit::textChanged, this, [this] {
+    const int size = RemarkSize();
+    const QString t = dbmeRemark->toPlainText();
+    if (t.size() <= size) return;
+    QTextCursor c = dbmeRemark->textCursor();
+    const int pos = qMin(c.position(), size);
+    dbmeRemark->setPlainText(t.left(size));
+    c = dbmeRemark->textCursor();
+    c.setPosition(pos);
+    dbmeRemark->setTextCursor(c);
+  });
   dbmeRemark->setGeometry(L + 72, 188, 388, 34);
   dbmeRemark->setProperty("KorvathField", QStringLiteral("Remark"));
   edit(tsPurchase, "PurchasePrice", "采购单价：", L, 6);
@@ -189,6 +203,11 @@ void TfrmBaseMaterial::Build() {
   connect(btnDesign, &QPushButton::clicked, this, [this] { btnDesignClick(); });
 }
 
+int TfrmBaseMaterial::RemarkSize() {
+  const TEntityMeta* meta = CatalogueTable(QStringLiteral("Material"));
+  return meta && meta->IndexOf(QStringLiteral("Remark")) >= 0 ? meta->Field(QStringLiteral("Remark")).Size() : 255;
+}
+
 void TfrmBaseMaterial::Load(int materialId) {
   TDBAgent& a = Agent();
   auto fill = [&a](QComboBox* box, const QString& sql) {
@@ -220,11 +239,16 @@ void TfrmBaseMaterial::Load(int materialId) {
   }
   dbcbxMaterialName->setEditText(FNew ? QString() : r.value(QStringLiteral("MaterialName")).toString());
   dbmeRemark->setPlainText(FNew ? QString() : r.value(QStringLiteral("Remark")).toString());
+  FStored.clear();
   for (auto it = FLookups.begin(); it != FLookups.end(); ++it) {
     const QVariant v = r.value(it.key());
     const int i = (v.isNull() || !v.isValid()) ? 0 : it.value()->findData(v.toInt());
     it.value()->setCurrentIndex(i < 0 ? 0 : i);
+    // an id whose row is gone shows as blank but is written back as it was
+    if (i < 0) FStored.insert(it.key(), v);
   }
+  if (!FNew)
+    for (const char* c : {"MaterialCode", "Barcode", "CreateDate"}) FStored.insert(QLatin1String(c), r.value(QLatin1String(c)));
   // a new material: the operator made it now
   if (FNew || r.value(QStringLiteral("CreatorId")).isNull()) {
     const int i = dblcmbCreator->findData(App ? App->FOprID : 0);
@@ -346,6 +370,10 @@ void TfrmBaseMaterial::Save() {
   columns << QStringLiteral("MaterialName");
   values << QuotedStr(dbcbxMaterialName->currentText());
   for (const char* c : {"MaterialCode", "Barcode", "Spec", "Element"}) text(QString::fromLatin1(c), FEdits[QString::fromLatin1(c)]->text());
+  if (const int size = RemarkSize(); dbmeRemark->toPlainText().size() > size) {
+    dbmeRemark->setFocus();
+    throw EKorvathError(QStringLiteral("备注不能超过%1个字符！").arg(size));
+  }
   text(QStringLiteral("Remark"), dbmeRemark->toPlainText());
   for (const TBoxDef& d : numbers) {
     const QString col = QString::fromLatin1(d.column);
@@ -371,16 +399,33 @@ void TfrmBaseMaterial::Save() {
     }
   }
   for (auto it = FLookups.begin(); it != FLookups.end(); ++it) {
-    const QVariant v = it.value()->currentData();
+    QVariant v = it.value()->currentData();
+    if ((!v.isValid() || v.isNull()) && it.value()->currentIndex() <= 0 && FStored.contains(it.key())) v = FStored.value(it.key());
     columns << it.key();
     values << (v.isValid() && !v.isNull() ? SqlNum(v.toInt()) : QStringLiteral("NULL"));
   }
-  const QDateTime created = QDateTime::fromString(dbedtCreateDate->text(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+  // the stored creation time as it was (midnight included); a new material's is now
+  QDateTime created;
+  if (const QVariant stored = FStored.value(QStringLiteral("CreateDate")); stored.isValid() && !stored.isNull())
+    created = stored.typeId() == QMetaType::QDateTime ? stored.toDateTime() : StrToDateTime(stored.toString());
+  if (!created.isValid()) created = QDateTime::fromString(dbedtCreateDate->text(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
   columns << QStringLiteral("CreateDate");
   values << DM->Dialect().DateLiteral(created.isValid() ? created : Msg().Now());
 
   TDBAgent& a = Agent();
   TTransaction tr(a);
+  // a code or barcode another material has is refused (an empty one, and one kept as
+  // it was stored, pass)
+  for (const auto& [column, caption] : {std::pair{"MaterialCode", "物料编码"}, std::pair{"Barcode", "条形码"}}) {
+    const QString col = QLatin1String(column);
+    const QString t = FEdits[col]->text();
+    if (t.isEmpty() || (!FNew && t == FStored.value(col).toString())) continue;
+    if (a.GetFieldInt(QStringLiteral("select count(*) from Material where %1=%2 and MaterialId<>%3").arg(col, QuotedStr(t), SqlNum(FId)), 0) > 0) {
+      pcMain->setCurrentIndex(0);
+      FEdits[col]->setFocus();
+      throw EKorvathError(QString::fromUtf8(caption) + QStringLiteral("“") + t + QStringLiteral("”已被其他物料使用！"));
+    }
+  }
   if (FNew) {
     a.ExecSQL(QStringLiteral("insert into Material(%1) values(%2)").arg(columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))));
     const int id = a.GetIdentity();

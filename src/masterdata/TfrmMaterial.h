@@ -4,6 +4,7 @@
 // TfrmMaterial.crf beside the program that keeps where the user put each control.
 #include <QDialog>
 #include <QMap>
+#include <QVariant>
 #include <QString>
 
 class QComboBox;
@@ -85,6 +86,8 @@ private:
   bool FInputMethodCommit = false;  // the name box's next edit is an input method's commit
   TDesignerHook* FDesigner = nullptr;
   QMap<QString, QComboBox*> FLookups;  // column → lookup box
+  static int RemarkSize();  // the catalogue's length of Material.Remark
+  QMap<QString, QVariant> FStored;      // the loaded row's ids, codes and creation time, kept where the boxes cannot show them
 };
 
 class TfrmMaterial : public TfrmBaseMaterial {

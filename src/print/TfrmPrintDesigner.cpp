@@ -776,18 +776,15 @@ void TfrmPrintDesigner::ShowProperties() {
     chkFrameBottom->setChecked(o->Frame & FrameBottom);
     cbxFormat->setEditText(o->DisplayFormat);
     lblStatus->setText(QStringLiteral("%1  左 %2  上 %3  宽 %4  高 %5 (mm)")
-                           .arg(o->Name)
-                           .arg(o->Left, 0, 'f', 1)
-                           .arg(o->Top, 0, 'f', 1)
-                           .arg(o->Width, 0, 'f', 1)
-                           .arg(o->Height, 0, 'f', 1));
+                           .arg(o->Name, QString::number(o->Left, 'f', 1), QString::number(o->Top, 'f', 1), QString::number(o->Width, 'f', 1),
+                                QString::number(o->Height, 'f', 1)));
   } else if (b) {
     pgProperties->setCurrentIndex(1);
     lblBandKind->setText(BandKindCaption(b->Kind) + QStringLiteral("（") + b->Name + QStringLiteral("）"));
     edtBandHeight->setValue(b->Height);
     cbxBandDataSet->setEnabled(b->Kind == TPrintBandKind::MasterData);
     cbxBandDataSet->setEditText(b->DataSet);
-    lblStatus->setText(QStringLiteral("%1  高 %2 mm").arg(b->Name).arg(b->Height, 0, 'f', 1));
+    lblStatus->setText(QStringLiteral("%1  高 %2 mm").arg(b->Name, QString::number(b->Height, 'f', 1)));
   } else {
     pgProperties->setCurrentIndex(2);
     edtPaperWidth->setValue(t.Page.PaperWidth);

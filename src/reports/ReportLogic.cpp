@@ -7,6 +7,7 @@
 #include "KorvathLookup.h"
 #include "TDBAgent.h"
 #include "TLongJob.h"
+#include "TDM.h"
 #include "TPrintFormat.h"
 #include "TSqlDialect.h"
 
@@ -245,6 +246,17 @@ void DeleteListBill(const QString& billKindClass, int billId) {
   std::unique_ptr<TBillDocument> doc(CreateBillDocument(BillKind(billKindClass)));
   if (!doc->LoadData(billId)) return;  // deleted meanwhile: nothing to do
   doc->Delete();
+}
+
+QString SaleListBillForm(int billId, const QString& tillClass) {
+  if (!DM || !DM->DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
+  TDBAgent& a = *DM->DBAgent();
+  const QString code = a.GetFieldStr(QStringLiteral("MDocument"), QStringLiteral("BillId"), billId, QStringLiteral("BillCode"), {}, QString());
+  if (TBillDocument::IsBillPosted(a, BillKind(QStringLiteral("TfrmMatOut")), code)) throw EKorvathError(QStringLiteral("已记账不能修改"));
+  const bool sales = a.GetFieldInt(QStringLiteral("select count(*) from MDocumentDetail where BillId=%1 and (MovementId is null or MovementId<>%2)")
+                                       .arg(QString::number(billId), QString::number(int(mvSalesIssue))),
+                                   0) == 0;
+  return sales ? tillClass : QStringLiteral("TfrmMatOut");
 }
 
 namespace {

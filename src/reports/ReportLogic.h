@@ -92,6 +92,11 @@ QList<TListCalcField> StockReportCalcFields(TDBAgent* agent, bool averageCost, c
 // refused with the kind's message ("已记账不能删除") and nothing changes.
 void DeleteListBill(const QString& billKindClass, int billId);
 
+// The window class that opens a stored bill of the sales list: `tillClass` for a bill
+// whose rows are all sales (601), the goods-issue window (TfrmMatOut) for any other
+// issue. A posted bill (one holding its receivable) is refused with "已记账不能修改".
+QString SaleListBillForm(int billId, const QString& tillClass);
+
 // The texts a bill list puts into the template's objects for one bill: `rows` are the
 // bill's lines as the list holds them (only those that passed its conditions), the first
 // gives the header values; meTotal is the sum of their MoneySubtotal. Pairs of object

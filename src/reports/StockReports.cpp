@@ -2,6 +2,7 @@
 
 #include "BillWindows.h"
 #include "QXWidgets.h"
+#include "ReportLogic.h"
 #include "TListPanel.h"
 #include "TMessages.h"
 #include "TfrmBaseBill.h"
@@ -38,7 +39,8 @@ void TfrmSaleReport::tbNewClick() {
 void TfrmSaleReport::tbEditClick() {
   const QVariant billId = FList->CurrentValue(QStringLiteral("BillId"));
   if (billId.isNull() || !billId.isValid()) return;
-  auto factory = BillWindowFactory(BillFormClass());
+  // a posted issue is refused; the till opens only its own sales
+  auto factory = BillWindowFactory(SaleListBillForm(billId.toInt(), BillFormClass()));
   if (!factory) return;
   std::unique_ptr<QWidget> form(factory());
   if (auto* bill = qobject_cast<TfrmBaseBill*>(form.get())) TfrmBaseBill::OpenBill(bill, billId.toInt());

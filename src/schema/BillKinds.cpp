@@ -169,6 +169,7 @@ QList<TBillKind> MakeKinds() {
   TBillKind check = Kind("TfrmMatCheck", "盘点单", "盘   点   单", "PD", mvNone, "S");  // 701 "S" / 702 "H" by the sign
   check.Outgoing = false;
   check.StockTest = true;  // shortages only: the rows are tested as incoming
+  check.SignedAmount = true;
   check.Prints = false;
   check.ShowsMoneyTotal = false;
   check.Signature = QStringLiteral("盘点人：");

@@ -69,6 +69,7 @@ struct TBillKind {
   QString DebitCredit;  // "S" or "H" of the stored rows
   bool Outgoing = false;    // stock posted as outgoing
   bool StockTest = false;   // CheckDetailStock before saving
+  bool SignedAmount = false; // a row's quantity may be negative (the count's difference)
   bool StoresCost = false;  // Cost written
   bool UpdatesAverageCost = false;
   TBillParty Party = TBillParty::None;

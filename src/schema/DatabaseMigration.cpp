@@ -204,7 +204,7 @@ private:
   QString Refused(const std::vector<TBatch>& batches, const QString& why) const {
     int rows = 0;
     for (const TBatch& b : batches) rows += b.rows;
-    return QStringLiteral("服务器拒绝了表 %1 的数据（自 %2 起的 %3 行）：%4").arg(FTable, batches.front().firstKey).arg(rows).arg(why);
+    return QStringLiteral("服务器拒绝了表 %1 的数据（自 %2 起的 %3 行）：%4").arg(FTable, batches.front().firstKey, QString::number(rows), why);
   }
 
   // The batches as one file of the bulk load format, loaded in one statement. False when

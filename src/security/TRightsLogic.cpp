@@ -14,6 +14,7 @@
 QString MsgEmptyOperatorName() { return QStringLiteral("用户名不能为空！"); }
 QString MsgDuplicateOperatorName() { return QStringLiteral("用户名已存在！"); }
 QString MsgPasswordMismatch() { return QStringLiteral("两次输入的密码不一致！"); }
+QString MsgDeleteSelf() { return QStringLiteral("不能删除当前登录的用户！"); }
 QString MsgEmptyRoleName() { return QStringLiteral("角色名不能为空！"); }
 QString MsgDuplicateRoleName() { return QStringLiteral("角色名已存在！"); }
 QString MsgOwnRightsLoss() { return QStringLiteral("这样您自己将失去“用户管理”或“权限管理”的权限，确定要继续吗？"); }
@@ -191,6 +192,9 @@ void DeleteOperator(TDBAgent& agent, int id) {
           agent.ExecSQL(QStringLiteral("delete from %1 where OperatorId=%2").arg(QLatin1String(table), SqlNum(id)));
       },
       true);  // deleting an operator takes no right from another one
+  // whoever works on must exist: the operator logged in cannot delete himself (the
+  // last administrator is refused above with its own message); rolled back
+  if (App && id > 0 && App->FOprID == id) throw EKorvathError(MsgDeleteSelf());
   tr.Commit();
 }
 

@@ -39,7 +39,9 @@ QList<TOperatorRow> ReadOperators(TDBAgent& agent);
 // password. Names are unique without regard to case. Returns the operator's id. The
 // session follows a change of its own operator.
 int SaveOperator(TDBAgent& agent, int id, const QString& name, const QString& password, const QString& confirmation);
-// Deletes the operator with his roles and stores.
+// "不能删除当前登录的用户！"
+QString MsgDeleteSelf();
+// Deletes the operator with his roles and stores; the operator logged in is refused.
 void DeleteOperator(TDBAgent& agent, int id);
 
 // ---- roles and privileges

@@ -17,7 +17,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUuid>
 
 namespace {
@@ -147,12 +149,17 @@ bool IsKorvathDatabaseFile(const QString& path, QString* reason) {
   if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("无法读取文件"));
   if (f.read(16) != QByteArray("SQLite format 3\0", 16)) return fail(QStringLiteral("不是 SQLite 数据库"));
   f.close();
+  // a copy is checked: even a read-only open of a file in WAL mode leaves -wal and -shm
+  // files beside it, and nothing is to be written beside the user's file
+  QTemporaryDir scratch;
+  const QString copy = scratch.filePath(QStringLiteral("check.db"));
+  if (!scratch.isValid() || !QFile::copy(path, copy)) return fail(QStringLiteral("无法读取文件"));
   const QString name = QStringLiteral("korvath_restore_check_") + QUuid::createUuid().toString(QUuid::Id128);
   bool ok = true;
   QString why;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(path);
+    db.setDatabaseName(copy);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!db.open()) {
       ok = false;
@@ -230,11 +237,18 @@ bool IsKorvathDumpFile(const QString& path) {
   const QByteArray head = f.peek(512);
   if (!head.contains("\n-- MariaDB dump") && !head.contains("\n-- MySQL dump") && !head.startsWith("-- MariaDB dump") && !head.startsWith("-- MySQL dump"))
     return false;
+  // a dump cut off anywhere lacks the programs' closing line
+  const qint64 size = f.size();
+  if (size < 64 || !f.seek(size - 256 > 0 ? size - 256 : 0)) return false;
+  if (!f.readAll().contains("\n-- Dump completed")) return false;
+  f.seek(0);
   // the dump creates every table of the catalogue
   QList<QByteArray> wanted;
   for (const TEntityMeta* t : CatalogueTables()) wanted << "CREATE TABLE `" + t->TableName().toUtf8() + "` (";
-  while (!f.atEnd() && !wanted.isEmpty()) {
+  while (!f.atEnd()) {
     const QByteArray line = f.readLine();
+    // a dump that names its database would be restored over it, not into the new one
+    if (line.startsWith("USE ") || line.startsWith("CREATE DATABASE")) return false;
     if (!line.startsWith("CREATE TABLE")) continue;
     for (qsizetype i = 0; i < wanted.size(); ++i)
       if (line.startsWith(wanted[i])) {
@@ -249,8 +263,51 @@ void RestoreMySQLDatabase(TDM& dm, const QString& source) {
   const QString program = MySQLClientProgram();
   if (program.isEmpty()) throw EKorvathError(QStringLiteral("没有找到 MariaDB/MySQL 的客户端程序（mariadb 或 mysql），请先安装数据库客户端程序。"));
   if (!IsKorvathDumpFile(source)) throw EKorvathError(QStringLiteral("所选文件不是本软件数据库的备份，当前数据库没有改变。"));
-  RunProgram(program, MySQLArguments(dm.Info()) + QStringList{dm.Info().database.trimmed()},
-             dm.Info().password, source, {});
+  TDBAgent& a = *dm.DBAgent();
+  a.Query().finish();
+  const QString current = dm.Info().database.trimmed();
+  const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(12);
+  const QString fresh = current + QStringLiteral("_rs") + suffix;  // the dump goes here first
+  const QString old = current + QStringLiteral("_ro") + suffix;    // the replaced tables, dropped at the end
+  auto ident = [&](const QString& db, const QString& table = {}) {
+    const QString d = a.Dialect().QuoteIdent(db);
+    return table.isEmpty() ? d : d + QLatin1Char('.') + a.Dialect().QuoteIdent(table);
+  };
+  auto dropScratch = [&] {
+    for (const QString& db : {fresh, old}) {
+      try {
+        a.ExecSQL(QStringLiteral("drop database if exists ") + ident(db), false, false);
+      } catch (const EKorvathError&) {
+      }
+    }
+  };
+  a.ExecSQL(QStringLiteral("create database %1 character set utf8mb4 collate utf8mb4_unicode_ci").arg(ident(fresh)), true, false);
+  try {
+    try {
+      RunProgram(program, MySQLArguments(dm.Info()) + QStringList{fresh}, dm.Info().password, source, {});
+    } catch (const EKorvathError& e) {
+      throw EKorvathError(QStringLiteral("恢复数据库失败，当前数据库没有改变：") + e.Message());
+    }
+    // every table of the catalogue arrived; then all of them change places in one statement
+    QStringList have;
+    for (const QSqlRecord& r : a.ReadRows(QStringLiteral("select table_name from information_schema.tables where table_schema=%1 and table_type='BASE TABLE'")
+                                              .arg(QuotedStr(fresh))))
+      have << r.value(0).toString().toLower();
+    QStringList renames;
+    for (const TEntityMeta* t : CatalogueTables()) {
+      if (!have.contains(t->TableName().toLower()))
+        throw EKorvathError(QStringLiteral("恢复数据库失败，当前数据库没有改变：备份中缺少数据表 ") + t->TableName());
+      renames << ident(current, t->TableName()) + QStringLiteral(" to ") + ident(old, t->TableName())
+              << ident(fresh, t->TableName()) + QStringLiteral(" to ") + ident(current, t->TableName());
+    }
+    a.ExecSQL(QStringLiteral("create database %1 character set utf8mb4 collate utf8mb4_unicode_ci").arg(ident(old)), true, false);
+    a.ExecSQL(QStringLiteral("rename table ") + renames.join(QStringLiteral(", ")), true, false);
+  } catch (...) {
+    dropScratch();
+    dm.Reopen();
+    throw;
+  }
+  dropScratch();
   dm.Reopen();
   if (dm.DBAgent()) JournalNote(*dm.DBAgent(), QStringLiteral("恢复"), QStringLiteral("备份文件"), QDir::toNativeSeparators(source));
 }

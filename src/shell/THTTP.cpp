@@ -34,7 +34,7 @@ QString DescribeFailure(const QNetworkReply* r) {
   if (status == 404) return QStringLiteral("服务器上没有这个视频文件（HTTP 404）");
   if (status >= 400) {
     const QString phrase = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    return QStringLiteral("服务器回答错误（HTTP %1%2）").arg(status).arg(phrase.isEmpty() ? QString() : QLatin1Char(' ') + phrase);
+    return QStringLiteral("服务器回答错误（HTTP %1%2）").arg(QString::number(status), phrase.isEmpty() ? QString() : QLatin1Char(' ') + phrase);
   }
   switch (r->error()) {
     case QNetworkReply::ConnectionRefusedError:

@@ -222,8 +222,27 @@ void PostDetailStock(TDBAgent& agent, const TMemTable& detail, bool outgoing) {
   ApplyStockDeltas(agent, DetailDeltas(detail, outgoing, true));
 }
 
+QString FrozenPeriodText(int latestPeriod) { return QString::number(latestPeriod) + QStringLiteral("以前的会计期间已冻结，请先反结账！"); }
+
+void CheckBillNotFrozen(TDBAgent& agent, int billId) {
+  if (billId <= 0) return;
+  const QVariant stored = agent.GetFieldVar(QStringLiteral("select BillDate from MDocument where BillId=%1").arg(billId));
+  if (stored.isNull() || !stored.isValid()) return;
+  const QDate date = stored.typeId() == QMetaType::QDateTime ? stored.toDateTime().date()
+                     : stored.typeId() == QMetaType::QDate   ? stored.toDate()
+                                                             : StrToDateTime(stored.toString()).date();
+  if (!date.isValid()) return;
+  const int period = date.year() * 100 + date.month();
+  const int latest = agent.GetFieldInt(QStringLiteral("select max(Period) from MSettle where Period>=%1 and StoreId in "
+                                                      "(select StoreId from MDocumentDetail where BillId=%2)")
+                                           .arg(QString::number(period), QString::number(billId)),
+                                       0);
+  if (latest > 0) throw EKorvathError(FrozenPeriodText(latest));
+}
+
 void ReverseBillStock(TDBAgent& agent, int billId) {
   if (billId == 0) return;
+  CheckBillNotFrozen(agent, billId);
   TStockDeltas deltas;
   for (const QSqlRecord& r : agent.ReadRows(QStringLiteral("select StoreId, MaterialId, BatchId, Amount, DebitCredit from MDocumentDetail where BillId=%1").arg(billId))) {
     const QString dc = r.value(4).toString().trimmed();
@@ -328,15 +347,12 @@ int CreateAccount(TDBAgent& agent, int billId, const TAccountKind& k) {
   const QDateTime now = Msg().Now();
   const TSqlDialect& d = agent.Dialect();
   agent.ExecSQL(QStringLiteral("insert into %1 (BillDate, %2, SourceCode, Summary, %3, %4, CreatorId, CreateDate) values(%5, %6, %7, '', %8, 0, %9, %10)")
-                    .arg(QLatin1String(k.table), QLatin1String(k.partner), QLatin1String(k.money), QLatin1String(k.paid))
-                    .arg(d.DateLiteral(now.date()), partner.isNull() ? QStringLiteral("NULL") : QString::number(partner.toInt()),
-                         QuotedStr(billCode), money.ToString(4))
-                    .arg(App ? App->FOprID : 0)
-                    .arg(d.DateLiteral(now)));
+                    .arg(QLatin1String(k.table), QLatin1String(k.partner), QLatin1String(k.money), QLatin1String(k.paid), d.DateLiteral(now.date()),
+                         partner.isNull() ? QStringLiteral("NULL") : QString::number(partner.toInt()), QuotedStr(billCode), money.ToString(4),
+                         QString::number(App ? App->FOprID : 0), d.DateLiteral(now)));
   const int id = agent.GetIdentity();
   agent.ExecSQL(QStringLiteral("update %1 set BillCode=%2 where BillId=%3")
-                    .arg(QLatin1String(k.table), QuotedStr(QLatin1String(k.prefix) + PadLeftZero(id, 8)))
-                    .arg(id));
+                    .arg(QLatin1String(k.table), QuotedStr(QLatin1String(k.prefix) + PadLeftZero(id, 8)), QString::number(id)));
   return id;
 }
 }  // namespace

@@ -40,8 +40,18 @@ void UpdateStock(TDBAgent& agent, int storeId, int materialId, int batchId, doub
 // to two decimals). The rows of one stock key are added up and the whole bill is
 // written in a few statements.
 void PostDetailStock(TDBAgent& agent, const TMemTable& detail, bool outgoing);
-// Undoes the stock effect of the rows stored for the bill (nothing for none).
+// Undoes the stock effect of the rows stored for the bill (nothing for none). A bill in a
+// frozen period is refused first (CheckBillNotFrozen), so no re-save or delete reaches it.
 void ReverseBillStock(TDBAgent& agent, int billId);
+
+// A settled period P freezes every period up to P for its store. The refusal's text:
+// "<P>以前的会计期间已冻结，请先反结账！".
+QString FrozenPeriodText(int latestPeriod);
+// Raises FrozenPeriodText when the stored bill (its date as stored, the stores of its
+// stored rows, both stores of a transfer) falls in a frozen period of one of its stores.
+// Call it inside the action's transaction, under the stock lock: once for what was
+// stored before a re-save or delete, once for what the save wrote.
+void CheckBillNotFrozen(TDBAgent& agent, int billId);
 
 // Moving weighted average of a receipt row. Q is the material's stock over all stores
 // and batches plus pendingAmount (earlier rows of the same receipt not yet posted).

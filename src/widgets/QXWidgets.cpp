@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QWidget>
 #include <algorithm>
@@ -152,7 +153,12 @@ QString ExportGridToExcel(QTableView* grid, const QString& cellFormat) {
   for (int v = 0; v < header->count(); ++v) {
     const int logical = header->logicalIndex(v);
     if (header->isSectionHidden(logical)) continue;
-    columns.append({logical, model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString(), header->sectionSize(logical)});
+    // dates are stored as text on SQLite: only a date column's texts become dates
+    QString field = model->headerData(logical, Qt::Horizontal, Qt::UserRole).toString();
+    if (auto* sql = qobject_cast<QSqlQueryModel*>(model); field.isEmpty() && sql) field = sql->record().fieldName(logical);
+    const bool dateColumn = field.isEmpty() || field.endsWith(QLatin1String("Date"), Qt::CaseInsensitive) ||
+                            field.endsWith(QLatin1String("Time"), Qt::CaseInsensitive);
+    columns.append({logical, model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString(), header->sectionSize(logical), dateColumn});
   }
   const int rows = model->rowCount();
   if (rows > 1048575 &&

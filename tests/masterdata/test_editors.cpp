@@ -138,11 +138,15 @@ void TestEditors::editors() {
     }
   }
 
-  // a second row of the same name is refused
+  // a second row of the same name: refused where the program finds rows by name, else
+  // a row of its own (two employees may share a name)
   FMsg->Clear();
-  QCOMPARE(RunEditor(cls, 0, [&](TfrmBaseEditor& e) { Retype(e.Edit(d.nameColumn), name); FillRequired(e); }), int(QDialog::Rejected));
-  QCOMPARE(FMsg->Texts(QStringLiteral("error")), QStringList{d.duplicateMessage});
-  QCOMPARE(Count(d, name), 1);
+  int second = 0;
+  QCOMPARE(RunEditor(cls, 0, [&](TfrmBaseEditor& e) { Retype(e.Edit(d.nameColumn), name); FillRequired(e); }, "btnOK", &second),
+           int(d.uniqueName ? QDialog::Rejected : QDialog::Accepted));
+  QCOMPARE(FMsg->Texts(QStringLiteral("error")), d.uniqueName ? QStringList{d.duplicateMessage} : QStringList());
+  QCOMPARE(Count(d, name), d.uniqueName ? 1 : 2);
+  if (!d.uniqueName) FAgent->ExecSQL(QStringLiteral("delete from %1 where %2=%3").arg(d.table, d.idColumn, SqlNum(second)));
 
   // edit: the same row changes, saving it under its own name is no duplicate
   FMsg->Clear();

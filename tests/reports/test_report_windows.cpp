@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include "QXWidgets.h"
 #include "TPrintLayout.h"
@@ -28,6 +29,7 @@ private Q_SLOTS:
   void averageCostSwitchAndCalculatedColumns();
   void projectAndDepartmentLeftLists();
   void salesListDelete();
+  void salesListOpensOnlyWhatTheTillMayChange();
   void printPreviewOfTheList();
   void transferCountsOnceAndShortageIsNegative();
 
@@ -235,6 +237,38 @@ void TestReportWindows::projectAndDepartmentLeftLists() {
   QCOMPARE(d->FList->RowCount(), 1);
   QCOMPARE(d->FList->Value(0, QStringLiteral("MaterialId")).toInt(), F.washer);
   QVERIFY2(FMsgs->records.isEmpty(), qPrintable(FMsgs->Last()));
+}
+
+// 修改 and a double click open a row's bill: a posted goods issue is refused, a scrap
+// issue opens in the goods-issue window, never in the till that would save it as a sale.
+void TestReportWindows::salesListOpensOnlyWhatTheTillMayChange() {
+  CreateReceivable(*A, F.saleBill);
+  const QStringList before = BooksSnapshot(*A, QStringLiteral("FReceivable"));
+  TfrmMain w;
+  w.show();
+  TfrmBaseKVReport* r = OpenReport(w, QStringLiteral("N1"));
+  QVERIFY(r);
+  // the main window hosts modal windows: from here on the test does, noting what opens
+  QStringList opened;
+  const TFormHost saved = FormHost();
+  TFormHost host = saved;
+  host.runModal = [&](QWidget* f) {
+    opened << QString::fromLatin1(f->metaObject()->className());
+    return 0;
+  };
+  SetFormHost(host);
+  const auto restore = qScopeGuard([&] { SetFormHost(saved); });
+
+  r->FList->SetCurrentRow(RowOfBill(r, F.saleBill));
+  r->tbEdit->trigger();
+  Q_EMIT r->dbgMain->doubleClicked(r->dbgMain->currentIndex());
+  QCOMPARE(FMsgs->Texts(QStringLiteral("error")), (QStringList{QStringLiteral("已记账不能修改"), QStringLiteral("已记账不能修改")}));
+  QCOMPARE(opened, QStringList());
+
+  r->FList->SetCurrentRow(RowOfBill(r, F.freeSaleBill));
+  r->tbEdit->trigger();
+  QCOMPARE(opened, QStringList{QStringLiteral("TfrmMatOut")});
+  QCOMPARE(BooksSnapshot(*A, QStringLiteral("FReceivable")), before);
 }
 
 void TestReportWindows::salesListDelete() {

@@ -400,6 +400,10 @@ void TestGrowToServer::failureOrCancelLeavesNothing_data() {
   QTest::newRow("name taken") << "exists" << "已存在";
   QTest::newRow("bad name") << "badname" << "数据库名称只能由字母、数字和下划线组成";
   QTest::newRow("file of another program") << "foreign" << "数据库文件缺少表 Vendor";
+  // one figure changed on the server between the copy and the check, no row count changed
+  QTest::newRow("stock changed before the check") << "tamper-stock" << "核对失败：库存数量合计";
+  QTest::newRow("payable changed before the check") << "tamper-money" << "核对失败：应付金额合计";
+  QTest::newRow("id changed before the check") << "tamper-id" << "核对失败：表 Vendor 的编号与文件中的不一致";
 }
 
 void TestGrowToServer::failureOrCancelLeavesNothing() {
@@ -421,17 +425,33 @@ void TestGrowToServer::failureOrCancelLeavesNothing() {
   const QByteArray iniHash = FileHash(FIni);
   const QByteArray fileHash = FileHash(file);
 
-  bool copying = false;
+  bool copying = false, tampered = false;
   QString error;
   try {
     TDatabaseMigration::MigrateToServer(file, target, FIni, [&](const TMigrationProgress& p) {
       copying = copying || p.tableRows > 0;
+      if (how.startsWith(QLatin1String("tamper")) && p.stage == QStringLiteral("正在核对数据……")) {
+        // another client of the server changes one figure of the copy
+        const QString sql = how == QLatin1String("tamper-stock")   ? QStringLiteral("update MStock set Amount=Amount+1 order by StockId limit 1")
+                            : how == QLatin1String("tamper-money") ? QStringLiteral("update FPayable set PayableMoney=PayableMoney+0.01 order by BillId limit 1")
+                                                                    : QStringLiteral("update Vendor set VendorId=VendorId+1000 order by VendorId desc limit 1");
+        {
+          QSqlDatabase other = OpenDatabaseConnection(TestMySQLServer(FTargetName), QStringLiteral("migrate_tamper"));
+          QSqlQuery q(other);
+          const bool changed = q.exec(sql) && q.numRowsAffected() == 1;
+          q.finish();
+          other.close();
+          tampered = tampered || changed;
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("migrate_tamper"));
+      }
       return !(how == QLatin1String("cancel") && p.table == QLatin1String("MDocumentDetail"));
     });
   } catch (const EKorvathError& e) {
     error = e.Message();
   }
   QVERIFY2(error.contains(message), qPrintable(error));
+  QCOMPARE(tampered, how.startsWith(QLatin1String("tamper")));
   QCOMPARE(FileHash(FIni), iniHash);
   QCOMPARE(FileHash(file), fileHash);
   if (how == QLatin1String("exists")) {

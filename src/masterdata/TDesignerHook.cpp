@@ -23,12 +23,6 @@ Qt::CursorShape CursorOf(TGrabDirect d) {
 
 bool IsCorner(TGrabDirect d) { return d == fdLeftUp || d == fdRightUp || d == fdRightDown || d == fdLeftDown; }
 
-// The box a bound label belongs to.
-QWidget* BoundBox(const QWidget* label) {
-  const QString name = label->property("KorvathBoundBox").toString();
-  return name.isEmpty() || !label->parentWidget() ? nullptr : label->parentWidget()->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
-}
-
 // The bound label of a box, if any.
 QWidget* LabelOf(const QWidget* box) {
   if (!box->parentWidget()) return nullptr;

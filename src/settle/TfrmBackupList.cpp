@@ -2,6 +2,7 @@
 
 #include "DatabaseMaintenance.h"
 #include "KorvathError.h"
+#include "QXWidgets.h"
 #include "TMessages.h"
 
 #include <QDir>
@@ -96,5 +97,6 @@ void RestoreFromListCommand() {
     return;
   }
   TfrmBackupList dlg(ReadAutoBackupSettings().Folder());
-  dlg.exec();
+  if (FormHost().runModal) FormHost().runModal(&dlg);
+  else dlg.exec();
 }

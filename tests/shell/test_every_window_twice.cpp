@@ -247,15 +247,19 @@ void TestEveryWindowTwice::Choose(TfrmMain& main, const TMainEntry& e, int pass)
     return;
   }
   if (e.ObjectName == QLatin1String("N56")) {
+    FMsgs->passwords.enqueue(QString());     // the operator's password first (Admin has none)
     FMsgs->answers.enqueue(TMsgAnswer::No);  // 初始化 asked and refused: nothing emptied
     choose();
+    QCOMPARE(FMsgs->Texts(QStringLiteral("password")).size(), 1);
     QVERIFY(A->GetFieldInt(QStringLiteral("select count(*) from Material"), 0) > 0);
     FMsgs->Clear();
     return;
   }
-  if (e.FormClass.isEmpty() && e.ObjectName != QLatin1String("miAuthor")) {
-    // 同步库存, 备份 and 恢复 (their file dialogs answered with nothing)
-    choose();
+  if (e.FormClass.isEmpty() && e.ObjectName != QLatin1String("miAuthor") && e.ObjectName != QLatin1String("miSetupWizard")) {
+    // 同步库存, 备份 and 恢复 (their file dialogs answered with nothing; a list of backups, if
+    // one is offered, closed again)
+    if (e.ObjectName == QLatin1String("N5")) FMsgs->passwords.enqueue(QString());
+    WhileModal(choose, [](QWidget* m) { m->close(); });
     FMsgs->Clear();
     return;
   }
@@ -265,7 +269,7 @@ void TestEveryWindowTwice::Choose(TfrmMain& main, const TMainEntry& e, int pass)
     opened = m;
     if (auto* till = qobject_cast<TfrmMatRetail*>(m)) DriveTill(till, pass);
     else if (auto* bill = qobject_cast<TfrmBaseBill*>(m)) DriveBill(bill, pass);
-    else if (e.ObjectName == QLatin1String("miAuthor")) m->close();
+    else if (e.ObjectName == QLatin1String("miAuthor") || e.ObjectName == QLatin1String("miSetupWizard")) m->close();
     else DriveOther(m, e);
   });
   QVERIFY2(!driven.isEmpty(), qPrintable(what + QStringLiteral(": no modal window")));
@@ -298,7 +302,7 @@ void TestEveryWindowTwice::everyWindowTwice() {
       if (pass == 0 && FindBillKind(e.FormClass)) QTest::qWait(1100);
     }
   }
-  QCOMPARE(entries, 44);
+  QCOMPARE(entries, 47);  // with 首页, 操作日志 and 设置向导
   QCOMPARE(FSales, 2);
 }
 

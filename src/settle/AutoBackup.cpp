@@ -14,7 +14,6 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QUuid>
 #include <atomic>
 
@@ -116,9 +115,9 @@ void RemoveBeyond(const QString& folder, int keep) {
 }  // namespace
 
 QString DefaultBackupFolder() {
-  QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-  if (base.isEmpty()) base = AppPath();
-  return QDir(base).filePath(QStringLiteral("备份"));
+  // beside the program's other files: the program folder, or the user's data folder where
+  // the program folder cannot be written
+  return QDir(AppPath()).filePath(QStringLiteral("备份"));
 }
 
 QString TAutoBackupSettings::Folder() const { return folder.trimmed().isEmpty() ? DefaultBackupFolder() : folder.trimmed(); }

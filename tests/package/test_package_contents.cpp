@@ -120,6 +120,12 @@ void TestPackageContents::linkedLibrariesDeclared() {
     const auto m = it.next();
     paths.insert(m.captured(1), m.captured(2));
   }
+  // the dynamic loader (needed by code using thread-local storage) is listed by its path alone
+  static const QRegularExpression loaderLine(QStringLiteral("^\\s*(/\\S*/(ld-linux[^\\s/]*))\\s+\\("), QRegularExpression::MultilineOption);
+  for (auto it = loaderLine.globalMatch(resolved); it.hasNext();) {
+    const auto m = it.next();
+    paths.insert(m.captured(2), m.captured(1));
+  }
   const QStringList depends = PackageNames(Field(QStringLiteral("Depends")));
   static const QRegularExpression needed(QStringLiteral("^\\s*NEEDED\\s+(\\S+)"), QRegularExpression::MultilineOption);
   int checked = 0;

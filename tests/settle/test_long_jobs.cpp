@@ -188,6 +188,10 @@ void TestLongJobs::init() {
   AddMayToJulyBills(*A);
   FHeld = false;
   FOldFactory = SetJobViewFactory(JobProgressDialogs(0));
+  // the operator sees and settles only the stores granted to him: all of them here
+  A->ExecSQL(QStringLiteral("insert into PV_StoreOperator (StoreId, OperatorId) select s.StoreId, o.OperatorId from MStore s, PV_Operator o "
+                            "where o.OperatorName='Admin' and not exists (select 1 from PV_StoreOperator x where x.StoreId=s.StoreId "
+                            "and x.OperatorId=o.OperatorId)"));
   StartSession(QStringLiteral("Admin"), QString());
 }
 
@@ -263,6 +267,7 @@ void TestLongJobs::writeJobsCancelledPartWayAndRunToTheEnd() {
     if (job == QLatin1String("sync")) {
       w.Item(QStringLiteral("N25"))->trigger();
     } else if (job == QLatin1String("initialize")) {
+      FMsgs->passwords.enqueue(QString());  // the operator's password first (Admin has none)
       FMsgs->answers.enqueue(TMsgAnswer::Yes);
       w.Item(QStringLiteral("N56"))->trigger();
     } else {

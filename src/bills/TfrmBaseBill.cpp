@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 TDBAgent& Agent() {
   if (!DM || !DM->DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
@@ -153,6 +155,94 @@ private:
 
   mutable QSize FHint;
   QStringList FTitles;  // the titles FHint was measured for
+  QList<QMetaObject::Connection> FConnections;
+};
+
+// The bill's grid. Rows appended at the end (a scan, Enter on the last row) leave the rows
+// above them where they were: after such a layout only the rows from the first new one
+// down are drawn again, not the whole grid. Any other change of the rows, columns, fonts
+// or style lays out and draws everything as before.
+class TBillGrid : public QTableView {
+public:
+  using QTableView::QTableView;
+
+  void setModel(QAbstractItemModel* model) override {
+    for (const auto& c : FConnections) disconnect(c);
+    FConnections.clear();
+    QTableView::setModel(model);
+    FAppendedFrom = -1;
+    FFullLayout = true;
+    if (!model) return;
+    using M = QAbstractItemModel;
+    // the row numbers above an appended row stay as they are drawn
+    FConnections << connect(model, &M::rowsAboutToBeInserted, this, [this](const QModelIndex& parent, int first) {
+      QWidget* numbers = verticalHeader()->viewport();
+      FNumbersQuiet = !parent.isValid() && first == this->model()->rowCount() && numbers->updatesEnabled();
+      if (FNumbersQuiet) numbers->setAttribute(Qt::WA_UpdatesDisabled, true);
+    });
+    FConnections << connect(model, &M::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+      if (parent.isValid()) return;
+      if (std::exchange(FNumbersQuiet, false)) {
+        QHeaderView* numbers = verticalHeader();
+        numbers->viewport()->setAttribute(Qt::WA_UpdatesDisabled, false);
+        const int top = numbers->sectionViewportPosition(first);
+        const int bottom = numbers->sectionViewportPosition(last) + numbers->sectionSize(last);
+        numbers->viewport()->update(QRect(0, top, numbers->viewport()->width(), bottom - top));
+      }
+      if (last == this->model()->rowCount() - 1) FAppendedFrom = FAppendedFrom < 0 ? first : qMin(FAppendedFrom, first);
+      else FFullLayout = true;
+    });
+    auto full = [this] { FFullLayout = true; };
+    FConnections << connect(model, &M::rowsRemoved, this, full) << connect(model, &M::rowsMoved, this, full)
+                 << connect(model, &M::columnsInserted, this, full) << connect(model, &M::columnsRemoved, this, full)
+                 << connect(model, &M::columnsMoved, this, full) << connect(model, &M::modelReset, this, full)
+                 << connect(model, &M::layoutChanged, this, full);
+  }
+  void reset() override {
+    FFullLayout = true;
+    QTableView::reset();
+  }
+  void setRootIndex(const QModelIndex& index) override {
+    FFullLayout = true;
+    QTableView::setRootIndex(index);
+  }
+  void doItemsLayout() override {
+    const int from = std::exchange(FAppendedFrom, -1);
+    const bool full = std::exchange(FFullLayout, false);
+    QWidget* port = viewport();
+    if (full || from < 0 || !isVisible() || !port->updatesEnabled()) {
+      QTableView::doItemsLayout();
+      return;
+    }
+    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRect area = port->geometry();
+    port->setAttribute(Qt::WA_UpdatesDisabled, true);
+    QTableView::doItemsLayout();
+    port->setAttribute(Qt::WA_UpdatesDisabled, false);
+    const int last = model()->rowCount() - 1;
+    const int top = rowViewportPosition(from), bottom = last >= from ? rowViewportPosition(last) + rowHeight(last) : -1;
+    if (scrolled != QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()) || area != port->geometry() || top < 0 || bottom < top)
+      port->update();
+    else if (top < port->height())
+      port->update(QRect(0, top, port->width(), bottom - top));
+  }
+
+protected:
+  void changeEvent(QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::FontChange:
+      case QEvent::StyleChange:
+      case QEvent::PaletteChange:
+      case QEvent::LayoutDirectionChange: FFullLayout = true; break;
+      default: break;
+    }
+    QTableView::changeEvent(e);
+  }
+
+private:
+  int FAppendedFrom = -1;  // the first row appended since the last layout
+  bool FFullLayout = true;
+  bool FNumbersQuiet = false;
   QList<QMetaObject::Connection> FConnections;
 };
 
@@ -278,7 +368,7 @@ void TfrmBaseBill::BuildUi() {
   btnStore = findChild<QToolButton*>(QStringLiteral("btnStore"));
   AddKindHeaderBoxes();
 
-  dbgDetail = new QTableView(this);
+  dbgDetail = new TBillGrid(this);
   dbgDetail->setObjectName(QStringLiteral("dbgDetail"));
   dbgDetail->setVerticalHeader(new TBillGridHeader(Qt::Vertical, dbgDetail));
   dbgDetail->setHorizontalHeader(new TBillGridHeader(Qt::Horizontal, dbgDetail));

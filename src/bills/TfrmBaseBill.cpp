@@ -26,7 +26,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -246,6 +251,51 @@ private:
   QList<QMetaObject::Connection> FConnections;
 };
 
+// The application's style, with a line edit's frame and background drawn from a picture
+// made once per size, state and colours: the same pixels, without stroking the rounded
+// frame again on every repaint.
+class TCachedFrameStyle : public QProxyStyle {
+public:
+  TCachedFrameStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override {
+    const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+    const QRect r = option->rect;
+    if (element != PE_PanelLineEdit || !frame || r.isEmpty() || r.width() > 400 || r.height() > 100 || !painter->device()) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    const qreal ratio = painter->device()->devicePixelRatio();
+    const QString key = QStringLiteral("korvath-frame-%1-%2-%3-%4-%5-%6-%7-%8")
+                            .arg(r.width())
+                            .arg(r.height())
+                            .arg(uint(option->state))
+                            .arg(option->palette.cacheKey())
+                            .arg(frame->lineWidth)
+                            .arg(frame->midLineWidth)
+                            .arg(int(option->direction))
+                            .arg(ratio);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+      picture = QPixmap(r.size() * ratio);
+      picture.setDevicePixelRatio(ratio);
+      picture.fill(Qt::transparent);
+      QStyleOptionFrame at(*frame);
+      at.rect = QRect(QPoint(0, 0), r.size());
+      QPainter p(&picture);
+      QProxyStyle::drawPrimitive(element, &at, &p, widget);
+      p.end();
+      QPixmapCache::insert(key, picture);
+    }
+    painter->drawPixmap(r.topLeft(), picture);
+  }
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override {
+    // the application's own hints (tool tips at once and the like)
+    return QApplication::style() != this ? QApplication::style()->styleHint(hint, option, widget, data)
+                                         : QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
 // Sets a total box's text only when it changes (a scan must not lay out unchanged text).
 void SetTotalText(QLineEdit* box, const QString& text) {
   if (box->text() != text) box->setText(text);
@@ -429,6 +479,7 @@ void TfrmBaseBill::BuildUi() {
     l->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
     e = ReadOnlyEdit(QLatin1String(name), this, 110);
     e->setAlignment(Qt::AlignRight);
+    DrawFrameFromCache(e);
     totals->addWidget(l);
     totals->addWidget(e);
   };
@@ -828,6 +879,16 @@ int TfrmBaseBill::FirstShownGridColumn() const {
   for (int c = 0; c < FGridModel->columnCount(); ++c)
     if (!dbgDetail->isColumnHidden(c) && dbgDetail->columnWidth(c) > 0) return c;
   return 0;
+}
+
+void TfrmBaseBill::DrawFrameFromCache(QLineEdit* box) {
+  // one style for every such box; it lives as long as the application
+  static QPointer<TCachedFrameStyle> style;
+  if (!style) {
+    style = new TCachedFrameStyle;
+    style->setParent(qApp);
+  }
+  box->setStyle(style);
 }
 
 void TfrmBaseBill::ShowTotals() {

@@ -219,16 +219,21 @@ public:
       QTableView::doItemsLayout();
       return;
     }
-    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    // while the rows fit: a scroll bar coming or the rows moving up is drawn in full
+    auto scrolling = [this] {
+      return QList<int>{horizontalScrollBar()->value(), verticalScrollBar()->value(), verticalScrollBar()->maximum(),
+                        int(verticalScrollBar()->isVisible())};
+    };
+    const QList<int> before = scrolling();
     const QRect area = port->geometry();
     port->setAttribute(Qt::WA_UpdatesDisabled, true);
     QTableView::doItemsLayout();
     port->setAttribute(Qt::WA_UpdatesDisabled, false);
     const int last = model()->rowCount() - 1;
     const int top = rowViewportPosition(from), bottom = last >= from ? rowViewportPosition(last) + rowHeight(last) : -1;
-    if (scrolled != QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()) || area != port->geometry() || top < 0 || bottom < top)
+    if (before != scrolling() || before.at(2) != 0 || area != port->geometry() || top < 0 || bottom < top || bottom > port->height())
       port->update();
-    else if (top < port->height())
+    else
       port->update(QRect(0, top, port->width(), bottom - top));
   }
 

@@ -129,11 +129,13 @@ void RecalcRow(TDBAgent& agent, TMemTable& t, int row, int lookups) {
   }
   const QVariant material = t.Value(row, Col(t, "MaterialId"));
   if ((lookups & rlSecondUnit) && !material.isNull()) {
-    const QList<QSqlRecord> unit2 = agent.ReadRows(
-        QStringLiteral("select m.Unit2Rate, u.UnitName from Material m left join MPUnit u on u.UnitId=m.Unit2Id where m.MaterialId=%1").arg(material.toInt()));
-    const double rate = unit2.isEmpty() ? 0 : unit2.first().value(0).toDouble();
+    // one prepared statement for every row: a scan asks it once per line
+    QVariantList unit2;
+    agent.ForEachPrepared(QStringLiteral("select m.Unit2Rate, u.UnitName from Material m left join MPUnit u on u.UnitId=m.Unit2Id where m.MaterialId=?"),
+                          {material.toInt()}, [&unit2](const QVariantList& values) { unit2 = values; });
+    const double rate = unit2.isEmpty() ? 0 : unit2.value(0).toDouble();
     t.SetValue(row, Col(t, "Unit2Amount"), rate != 0 ? QVariant(amount / rate) : QVariant());
-    t.SetValue(row, Col(t, "Unit2Name"), unit2.isEmpty() || unit2.first().value(1).isNull() ? QVariant(QString()) : unit2.first().value(1));
+    t.SetValue(row, Col(t, "Unit2Name"), unit2.isEmpty() || unit2.value(1).isNull() ? QVariant(QString()) : unit2.value(1));
   }
 }
 

@@ -26,7 +26,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -35,6 +40,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 TDBAgent& Agent() {
@@ -154,6 +161,144 @@ private:
   mutable QSize FHint;
   QStringList FTitles;  // the titles FHint was measured for
   QList<QMetaObject::Connection> FConnections;
+};
+
+// The bill's grid. Rows appended at the end (a scan, Enter on the last row) leave the rows
+// above them where they were: after such a layout only the rows from the first new one
+// down are drawn again, not the whole grid. Any other change of the rows, columns, fonts
+// or style lays out and draws everything as before.
+class TBillGrid : public QTableView {
+public:
+  using QTableView::QTableView;
+
+  void setModel(QAbstractItemModel* model) override {
+    for (const auto& c : FConnections) disconnect(c);
+    FConnections.clear();
+    QTableView::setModel(model);
+    FAppendedFrom = -1;
+    FFullLayout = true;
+    if (!model) return;
+    using M = QAbstractItemModel;
+    // the row numbers above an appended row stay as they are drawn
+    FConnections << connect(model, &M::rowsAboutToBeInserted, this, [this](const QModelIndex& parent, int first) {
+      QWidget* numbers = verticalHeader()->viewport();
+      FNumbersQuiet = !parent.isValid() && first == this->model()->rowCount() && numbers->updatesEnabled();
+      if (FNumbersQuiet) numbers->setAttribute(Qt::WA_UpdatesDisabled, true);
+    });
+    FConnections << connect(model, &M::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+      if (parent.isValid()) return;
+      if (std::exchange(FNumbersQuiet, false)) {
+        QHeaderView* numbers = verticalHeader();
+        numbers->viewport()->setAttribute(Qt::WA_UpdatesDisabled, false);
+        const int top = numbers->sectionViewportPosition(first);
+        const int bottom = numbers->sectionViewportPosition(last) + numbers->sectionSize(last);
+        numbers->viewport()->update(QRect(0, top, numbers->viewport()->width(), bottom - top));
+      }
+      if (last == this->model()->rowCount() - 1) FAppendedFrom = FAppendedFrom < 0 ? first : qMin(FAppendedFrom, first);
+      else FFullLayout = true;
+    });
+    auto full = [this] { FFullLayout = true; };
+    FConnections << connect(model, &M::rowsRemoved, this, full) << connect(model, &M::rowsMoved, this, full)
+                 << connect(model, &M::columnsInserted, this, full) << connect(model, &M::columnsRemoved, this, full)
+                 << connect(model, &M::columnsMoved, this, full) << connect(model, &M::modelReset, this, full)
+                 << connect(model, &M::layoutChanged, this, full);
+  }
+  void reset() override {
+    FFullLayout = true;
+    QTableView::reset();
+  }
+  void setRootIndex(const QModelIndex& index) override {
+    FFullLayout = true;
+    QTableView::setRootIndex(index);
+  }
+  void doItemsLayout() override {
+    const int from = std::exchange(FAppendedFrom, -1);
+    const bool full = std::exchange(FFullLayout, false);
+    QWidget* port = viewport();
+    if (full || from < 0 || !isVisible() || !port->updatesEnabled()) {
+      QTableView::doItemsLayout();
+      return;
+    }
+    // while the rows fit: a scroll bar coming or the rows moving up is drawn in full
+    auto scrolling = [this] {
+      return QList<int>{horizontalScrollBar()->value(), verticalScrollBar()->value(), verticalScrollBar()->maximum(),
+                        int(verticalScrollBar()->isVisible())};
+    };
+    const QList<int> before = scrolling();
+    const QRect area = port->geometry();
+    port->setAttribute(Qt::WA_UpdatesDisabled, true);
+    QTableView::doItemsLayout();
+    port->setAttribute(Qt::WA_UpdatesDisabled, false);
+    const int last = model()->rowCount() - 1;
+    const int top = rowViewportPosition(from), bottom = last >= from ? rowViewportPosition(last) + rowHeight(last) : -1;
+    if (before != scrolling() || before.at(2) != 0 || area != port->geometry() || top < 0 || bottom < top || bottom > port->height())
+      port->update();
+    else
+      port->update(QRect(0, top, port->width(), bottom - top));
+  }
+
+protected:
+  void changeEvent(QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::FontChange:
+      case QEvent::StyleChange:
+      case QEvent::PaletteChange:
+      case QEvent::LayoutDirectionChange: FFullLayout = true; break;
+      default: break;
+    }
+    QTableView::changeEvent(e);
+  }
+
+private:
+  int FAppendedFrom = -1;  // the first row appended since the last layout
+  bool FFullLayout = true;
+  bool FNumbersQuiet = false;
+  QList<QMetaObject::Connection> FConnections;
+};
+
+// The application's style, with a line edit's frame and background drawn from a picture
+// made once per size, state and colours: the same pixels, without stroking the rounded
+// frame again on every repaint.
+class TCachedFrameStyle : public QProxyStyle {
+public:
+  TCachedFrameStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override {
+    const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+    const QRect r = option->rect;
+    if (element != PE_PanelLineEdit || !frame || r.isEmpty() || r.width() > 400 || r.height() > 100 || !painter->device()) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    const qreal ratio = painter->device()->devicePixelRatio();
+    const QString key = QStringLiteral("korvath-frame-%1-%2-%3-%4-%5-%6-%7-%8")
+                            .arg(r.width())
+                            .arg(r.height())
+                            .arg(uint(option->state))
+                            .arg(option->palette.cacheKey())
+                            .arg(frame->lineWidth)
+                            .arg(frame->midLineWidth)
+                            .arg(int(option->direction))
+                            .arg(ratio);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+      picture = QPixmap(r.size() * ratio);
+      picture.setDevicePixelRatio(ratio);
+      picture.fill(Qt::transparent);
+      QStyleOptionFrame at(*frame);
+      at.rect = QRect(QPoint(0, 0), r.size());
+      QPainter p(&picture);
+      QProxyStyle::drawPrimitive(element, &at, &p, widget);
+      p.end();
+      QPixmapCache::insert(key, picture);
+    }
+    painter->drawPixmap(r.topLeft(), picture);
+  }
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override {
+    // the application's own hints (tool tips at once and the like)
+    return QApplication::style() != this ? QApplication::style()->styleHint(hint, option, widget, data)
+                                         : QProxyStyle::styleHint(hint, option, widget, data);
+  }
 };
 
 // Sets a total box's text only when it changes (a scan must not lay out unchanged text).
@@ -278,7 +423,7 @@ void TfrmBaseBill::BuildUi() {
   btnStore = findChild<QToolButton*>(QStringLiteral("btnStore"));
   AddKindHeaderBoxes();
 
-  dbgDetail = new QTableView(this);
+  dbgDetail = new TBillGrid(this);
   dbgDetail->setObjectName(QStringLiteral("dbgDetail"));
   dbgDetail->setVerticalHeader(new TBillGridHeader(Qt::Vertical, dbgDetail));
   dbgDetail->setHorizontalHeader(new TBillGridHeader(Qt::Horizontal, dbgDetail));
@@ -339,6 +484,7 @@ void TfrmBaseBill::BuildUi() {
     l->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
     e = ReadOnlyEdit(QLatin1String(name), this, 110);
     e->setAlignment(Qt::AlignRight);
+    DrawFrameFromCache(e);
     totals->addWidget(l);
     totals->addWidget(e);
   };
@@ -742,6 +888,16 @@ int TfrmBaseBill::FirstShownGridColumn() const {
   for (int c = 0; c < FGridModel->columnCount(); ++c)
     if (!dbgDetail->isColumnHidden(c) && dbgDetail->columnWidth(c) > 0) return c;
   return 0;
+}
+
+void TfrmBaseBill::DrawFrameFromCache(QLineEdit* box) {
+  // one style for every such box; it lives as long as the application
+  static QPointer<TCachedFrameStyle> style;
+  if (!style) {
+    style = new TCachedFrameStyle;
+    style->setParent(qApp);
+  }
+  box->setStyle(style);
 }
 
 void TfrmBaseBill::ShowTotals() {

@@ -95,6 +95,10 @@ public:
   QString GridField(int displayColumn) const;
 
 protected:
+  // A box whose text changes with every row entered (a total, the till's barcode and
+  // money boxes) draws its frame from a picture kept per size, state and colours: only
+  // its text is drawn each time.
+  static void DrawFrameFromCache(QLineEdit* box);
   // The kind's header boxes: label, edit (and a picker button when a picker is given).
   QLineEdit* AddHeaderBox(const QString& labelName, const QString& caption, const QString& editName,
                           const QString& buttonName, const std::function<void()>& picker, int maxLength = 255);

@@ -124,7 +124,10 @@ void TfrmMatRetail::BuildTill() {
   money(edtReturnMoney, "edtReturnMoney", "     找赎", true);
   pay->addStretch(1);
   body->insertLayout(body->indexOf(dbgDetail) + 2, pay);
-  for (QLineEdit* e : {edtBarcode, edtPayMoney, edtReturnMoney}) SetFocusColours(e, false);
+  for (QLineEdit* e : {edtBarcode, edtPayMoney, edtReturnMoney}) {
+    SetFocusColours(e, false);
+    DrawFrameFromCache(e);
+  }
 
   // the help panel on the right
   plHelp = new QFrame(this);

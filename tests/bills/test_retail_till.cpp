@@ -16,6 +16,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolBar>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
+#include <QWindow>
 
 namespace {
 const QString kLost = QStringLiteral("数据库连接已断开，本次操作没有完成。请检查网络和数据库服务器后再操作一次，程序会重新连接数据库。");
@@ -48,6 +53,7 @@ private Q_SLOTS:
   void cleanup();
   void tillLayoutAndEntry();
   void scansMergeAndKeysEditRows();
+  void screenFollowsScans();
   void paymentAndChange();
   void completedSaleStartsTheNext();
   void refusedSaleStaysOnScreen();
@@ -218,6 +224,42 @@ void TestRetailTill::scansMergeAndKeysEditRows() {
   QCOMPARE(Cell(w, 0, QStringLiteral("Amount")), QStringLiteral("4"));
   QCOMPARE(Cell(w, 1, QStringLiteral("Price")), QStringLiteral("9.5"));
   QCOMPARE(FMsgs->Texts(), QStringList());
+  w.hide();
+}
+
+// Each scan draws only what it changed; what is on the screen after each turn of the event
+// loop is what a full drawing of the grid, its row numbers and the totals shows, also
+// once the rows no longer fit and the grid scrolls.
+void TestRetailTill::screenFollowsScans() {
+  for (int i = 0; i < 30; ++i)
+    A->ExecSQL(QStringLiteral("insert into Material (MaterialCode, MaterialName, Barcode, UnitId, PurchasePrice, RetailPrice, MassPrice, "
+                              "StandardCost, AverageCost, CreatorId, CreateDate) values ('S%1', '货品%1', '77%1', 1, 1, 2, 2, 1, 0, 1, "
+                              "'2026-01-01 00:00:00')")
+                   .arg(i, 2, 10, QLatin1Char('0')));
+  TfrmMatRetail w;
+  Open(w);
+  StartSale(w);
+  QVERIFY(w.windowHandle());
+  auto same = [&](QWidget* part) {
+    const QPixmap shown = w.windowHandle()->screen()->grabWindow(w.winId()).copy(QRect(part->mapTo(&w, QPoint(0, 0)), part->size()));
+    QImage drawn(part->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::white);
+    part->render(&drawn);
+    return shown.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied) == drawn;
+  };
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 30; ++i) {
+    Scan(w, QStringLiteral("77%1").arg(i % 25, 2, 10, QLatin1Char('0')));  // the last five merge into rows scrolled away
+    // the layout and the totals come at the next turn of the event loop, their drawing at the one after
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    QVERIFY2(same(w.dbgDetail->viewport()), qPrintable(QStringLiteral("grid after scan %1").arg(i + 1)));
+    QVERIFY2(same(w.dbgDetail->verticalHeader()->viewport()), qPrintable(QStringLiteral("row numbers after scan %1").arg(i + 1)));
+    QVERIFY2(same(w.ledtSumMoney), qPrintable(QStringLiteral("money total after scan %1").arg(i + 1)));
+  }
+  QCOMPARE(MaterialRows(w), 25);
+  QCOMPARE(w.ledtSumMoney->text(), QStringLiteral("60"));
+  QCOMPARE(w.dbgDetail->currentIndex().row(), w.VTableDetail()->RecNo());
+  QVERIFY(w.dbgDetail->verticalScrollBar()->maximum() > 0);
   w.hide();
 }
 

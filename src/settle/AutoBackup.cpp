@@ -5,6 +5,7 @@
 #include "KorvathApp.h"
 #include "KorvathError.h"
 #include "TIniFile.h"
+#include "TLongJob.h"
 #include "TMessages.h"
 #include "TOpJournal.h"
 
@@ -187,15 +188,19 @@ QString WriteVerifiedBackup(TDM& dm, const TAutoBackupSettings& settings) {
   }
   const QString target = BackupFileName(Msg().Now(), folder, sqlite ? QStringLiteral(".db") : QStringLiteral(".sql"));
   const QString temp = target + QStringLiteral(".part");
+  const TConnectionInfo info = dm.Info();
   try {
-    if (sqlite) {
-      BackupSQLiteDatabase(*dm.DBAgent(), temp);
-      QString reason;
-      if (!IsKorvathDatabaseFile(temp, &reason)) throw EKorvathError(QStringLiteral("备份文件校验失败（%1）").arg(reason));
-    } else {
-      BackupMySQLDatabase(dm.Info(), temp);
-      if (!IsCompleteDump(temp)) throw EKorvathError(QStringLiteral("备份文件校验失败（备份不完整）"));
-    }
+    // written and verified on a job's thread: the windows keep repainting meanwhile
+    RunLongJob(QStringLiteral("自动备份"), TJobMode::Read, [&](TJobContext& job) {
+      if (sqlite) {
+        BackupSQLiteDatabase(job.Agent(), temp);
+        QString reason;
+        if (!IsKorvathDatabaseFile(temp, &reason)) throw EKorvathError(QStringLiteral("备份文件校验失败（%1）").arg(reason));
+      } else {
+        BackupMySQLDatabase(info, temp);
+        if (!IsCompleteDump(temp)) throw EKorvathError(QStringLiteral("备份文件校验失败（备份不完整）"));
+      }
+    });
     if (!QFile::rename(temp, target)) throw EKorvathError(QStringLiteral("无法写入备份文件：") + QDir::toNativeSeparators(target));
   } catch (...) {
     QFile::remove(temp);
@@ -216,6 +221,8 @@ QString RunAutoBackup(TDM& dm, TAutoBackupMoment moment, const TAutoBackupSettin
   }
   try {
     return WriteVerifiedBackup(dm, settings);
+  } catch (const EJobCancelled&) {
+    return {};  // the user stopped it: nothing written, nothing to warn of
   } catch (const std::exception& e) {
     if (!GWarned.exchange(true)) {
       const auto* k = dynamic_cast<const EKorvathError*>(&e);

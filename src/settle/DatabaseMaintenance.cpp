@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <filesystem>
 
 namespace {
 TDM& Module() {
@@ -56,6 +58,7 @@ QStringList MySQLArguments(const TConnectionInfo& info) {
 // Runs a program to its end; the password goes through the environment, not the
 // command line. Throws with the program's error output when it fails.
 void RunProgram(const QString& program, const QStringList& args, const QString& password, const QString& inputFile, const QString& outputFile) {
+  JobCheckpoint();  // a job cancelled meanwhile starts no program
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("MYSQL_PWD"), password);
@@ -66,6 +69,14 @@ void RunProgram(const QString& program, const QStringList& args, const QString& 
   if (!p.waitForStarted(30000)) throw EKorvathError(QStringLiteral("无法启动程序：") + program);
   while (!p.waitForFinished(100)) {
     if (p.state() == QProcess::NotRunning) break;
+    // in a job: cancelled, the program is stopped (the caller removes what it wrote)
+    try {
+      JobCheckpoint();
+    } catch (const EJobCancelled&) {
+      p.kill();
+      p.waitForFinished(5000);
+      throw;
+    }
     QCoreApplication::processEvents();  // the window stays responsive meanwhile
   }
   if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
@@ -187,23 +198,56 @@ bool IsKorvathDatabaseFile(const QString& path, QString* reason) {
 }
 
 void RestoreSQLiteDatabase(TDM& dm, const QString& source) {
-  QString reason;
-  if (!IsKorvathDatabaseFile(source, &reason))
-    throw EKorvathError(QStringLiteral("所选文件不是本软件的数据库（%1），当前数据库没有改变。").arg(reason));
   const QString target = dm.Database().databaseName();
   if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
     throw EKorvathError(QStringLiteral("所选文件就是当前的数据库，没有恢复。"));
+  // checked and copied beside the database on a job's thread (cancelled: nothing changed),
+  // then put in its place at once
+  const QString staged = target + QStringLiteral(".restoring");
+  try {
+    auto check = [&](TJobContext* job) {
+      if (job) job->Progress(0, 0, QStringLiteral("正在检查备份文件……"));
+      QString reason;
+      if (!IsKorvathDatabaseFile(source, &reason))
+        throw EKorvathError(QStringLiteral("所选文件不是本软件的数据库（%1），当前数据库没有改变。").arg(reason));
+      QFile in(source);
+      QSaveFile out(staged);
+      out.setDirectWriteFallback(false);
+      const QString failed = QStringLiteral("无法替换数据库文件，当前数据库没有改变。");
+      if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) throw EKorvathError(failed);
+      const qint64 size = in.size();
+      qint64 done = 0;
+      QByteArray chunk;
+      while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) throw EKorvathError(failed);
+        done += chunk.size();
+        if (job) job->Progress(done, size, QStringLiteral("正在复制备份文件……"));
+        JobCheckpoint();
+      }
+      if (in.error() != QFileDevice::NoError || !out.commit()) throw EKorvathError(failed);
+    };
+    // a database that does not open is restored all the same
+    if (dm.Connected()) RunLongJob(QStringLiteral("恢复数据库"), TJobMode::Read, [&](TJobContext& job) { check(&job); });
+    else check(nullptr);
+  } catch (...) {
+    QFile::remove(staged);
+    throw;
+  }
   if (dm.DBAgent()) {
     dm.DBAgent()->Query().finish();
     dm.DBAgent()->ReleaseStatements();  // else the session stays open on the old file
   }
   QSqlDatabase db = dm.Database();
   db.close();
-  const bool copied = ReplaceFileWithCopy(source, target);
+  std::error_code error;
+  std::filesystem::rename(std::filesystem::path(staged.toStdU16String()), std::filesystem::path(target.toStdU16String()), error);
+  const bool copied = !error;
   if (copied) {
     // journal files of the old database do not belong to the new one
     QFile::remove(target + QStringLiteral("-wal"));
     QFile::remove(target + QStringLiteral("-shm"));
+  } else {
+    QFile::remove(staged);
   }
   dm.Reopen();
   if (!copied) throw EKorvathError(QStringLiteral("无法替换数据库文件，当前数据库没有改变。"));
@@ -262,53 +306,65 @@ bool IsKorvathDumpFile(const QString& path) {
 void RestoreMySQLDatabase(TDM& dm, const QString& source) {
   const QString program = MySQLClientProgram();
   if (program.isEmpty()) throw EKorvathError(QStringLiteral("没有找到 MariaDB/MySQL 的客户端程序（mariadb 或 mysql），请先安装数据库客户端程序。"));
-  if (!IsKorvathDumpFile(source)) throw EKorvathError(QStringLiteral("所选文件不是本软件数据库的备份，当前数据库没有改变。"));
-  TDBAgent& a = *dm.DBAgent();
-  a.Query().finish();
-  const QString current = dm.Info().database.trimmed();
+  if (!dm.DBAgent()) throw EKorvathError(QStringLiteral("数据库未连接！"));
+  dm.DBAgent()->Query().finish();
+  const TConnectionInfo info = dm.Info();
+  const QString current = info.database.trimmed();
   const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(12);
   const QString fresh = current + QStringLiteral("_rs") + suffix;  // the dump goes here first
   const QString old = current + QStringLiteral("_ro") + suffix;    // the replaced tables, dropped at the end
-  auto ident = [&](const QString& db, const QString& table = {}) {
+  auto ident = [](TDBAgent& a, const QString& db, const QString& table = {}) {
     const QString d = a.Dialect().QuoteIdent(db);
     return table.isEmpty() ? d : d + QLatin1Char('.') + a.Dialect().QuoteIdent(table);
   };
+  // on the window's connection once the job has ended (a cancelled job runs no statements)
   auto dropScratch = [&] {
+    dm.Reopen();
+    if (!dm.DBAgent()) return;
     for (const QString& db : {fresh, old}) {
       try {
-        a.ExecSQL(QStringLiteral("drop database if exists ") + ident(db), false, false);
+        dm.DBAgent()->ExecSQL(QStringLiteral("drop database if exists ") + ident(*dm.DBAgent(), db), false, false);
       } catch (const EKorvathError&) {
       }
     }
   };
-  a.ExecSQL(QStringLiteral("create database %1 character set utf8mb4 collate utf8mb4_unicode_ci").arg(ident(fresh)), true, false);
+  // the file is checked and loaded on a job's thread; until the tables change places in
+  // one statement it can be cancelled and the current database stays as it was
   try {
-    try {
-      RunProgram(program, MySQLArguments(dm.Info()) + QStringList{fresh}, dm.Info().password, source, {});
-    } catch (const EKorvathError& e) {
-      throw EKorvathError(QStringLiteral("恢复数据库失败，当前数据库没有改变：") + e.Message());
-    }
-    // every table of the catalogue arrived; then all of them change places in one statement
-    QStringList have;
-    for (const QSqlRecord& r : a.ReadRows(QStringLiteral("select table_name from information_schema.tables where table_schema=%1 and table_type='BASE TABLE'")
-                                              .arg(QuotedStr(fresh))))
-      have << r.value(0).toString().toLower();
-    QStringList renames;
-    for (const TEntityMeta* t : CatalogueTables()) {
-      if (!have.contains(t->TableName().toLower()))
-        throw EKorvathError(QStringLiteral("恢复数据库失败，当前数据库没有改变：备份中缺少数据表 ") + t->TableName());
-      renames << ident(current, t->TableName()) + QStringLiteral(" to ") + ident(old, t->TableName())
-              << ident(fresh, t->TableName()) + QStringLiteral(" to ") + ident(current, t->TableName());
-    }
-    a.ExecSQL(QStringLiteral("create database %1 character set utf8mb4 collate utf8mb4_unicode_ci").arg(ident(old)), true, false);
-    a.ExecSQL(QStringLiteral("rename table ") + renames.join(QStringLiteral(", ")), true, false);
+    RunLongJob(QStringLiteral("恢复数据库"), TJobMode::Write, [&](TJobContext& job) {
+      job.Progress(0, 0, QStringLiteral("正在检查备份文件……"));
+      if (!IsKorvathDumpFile(source)) throw EKorvathError(QStringLiteral("所选文件不是本软件数据库的备份，当前数据库没有改变。"));
+      TDBAgent& a = job.Agent();
+      a.ExecSQL(QStringLiteral("create database %1 character set utf8mb4 collate utf8mb4_unicode_ci").arg(ident(a, fresh)), true, false);
+      job.Progress(0, 0, QStringLiteral("正在读入备份文件……"));
+      try {
+        RunProgram(program, MySQLArguments(info) + QStringList{fresh}, info.password, source, {});
+      } catch (const EJobCancelled&) {
+        throw;
+      } catch (const EKorvathError& e) {
+        throw EKorvathError(QStringLiteral("恢复数据库失败，当前数据库没有改变：") + e.Message());
+      }
+      // every table of the catalogue arrived; then all of them change places in one statement
+      QStringList have;
+      for (const QSqlRecord& r : a.ReadRows(QStringLiteral("select table_name from information_schema.tables where table_schema=%1 and table_type='BASE TABLE'")
+                                                .arg(QuotedStr(fresh))))
+        have << r.value(0).toString().toLower();
+      QStringList renames;
+      for (const TEntityMeta* t : CatalogueTables()) {
+        if (!have.contains(t->TableName().toLower()))
+          throw EKorvathError(QStringLiteral("恢复数据库失败，当前数据库没有改变：备份中缺少数据表 ") + t->TableName());
+        renames << ident(a, current, t->TableName()) + QStringLiteral(" to ") + ident(a, old, t->TableName())
+                << ident(a, fresh, t->TableName()) + QStringLiteral(" to ") + ident(a, current, t->TableName());
+      }
+      a.ExecSQL(QStringLiteral("create database %1 character set utf8mb4 collate utf8mb4_unicode_ci").arg(ident(a, old)), true, false);
+      JobBeforeCommit();  // from here on it runs to its end
+      a.ExecSQL(QStringLiteral("rename table ") + renames.join(QStringLiteral(", ")), true, false);
+    });
   } catch (...) {
     dropScratch();
-    dm.Reopen();
     throw;
   }
   dropScratch();
-  dm.Reopen();
   if (dm.DBAgent()) JournalNote(*dm.DBAgent(), QStringLiteral("恢复"), QStringLiteral("备份文件"), QDir::toNativeSeparators(source));
 }
 
@@ -340,7 +396,13 @@ void BackupCommand() {
       }
       const QString file = Msg().SaveFileName(QStringLiteral("备份数据库"), QString(), kDumpFilter);
       if (file.isEmpty()) return;
-      BackupMySQLDatabase(dm.Info(), file);
+      const TConnectionInfo info = dm.Info();
+      try {
+        RunLongJob(QStringLiteral("备份数据库"), TJobMode::Read, [&](TJobContext&) { BackupMySQLDatabase(info, file); });
+      } catch (const EJobCancelled&) {
+        Msg().Info(QStringLiteral("已取消备份。"));
+        return;
+      }
       Msg().Info(QStringLiteral("备份数据库成功"));
       return;
     }
@@ -395,8 +457,13 @@ bool RestoreFromFile(const QString& file) {
   TDM& dm = Module();
   if (dm.DBType() != QXDBT_SQLITE && dm.DBType() != QXDBT_MYSQL) return false;
   if (!AskYes(QStringLiteral("恢复数据库会用备份文件中的数据替换当前的全部数据，是否继续？"))) return false;
-  if (dm.DBType() == QXDBT_SQLITE) RestoreSQLiteDatabase(dm, file);
-  else RestoreMySQLDatabase(dm, file);
+  try {
+    if (dm.DBType() == QXDBT_SQLITE) RestoreSQLiteDatabase(dm, file);
+    else RestoreMySQLDatabase(dm, file);
+  } catch (const EJobCancelled&) {
+    Msg().Info(QStringLiteral("已取消恢复，当前数据库没有改变。"));
+    return false;
+  }
   Msg().Info(QStringLiteral("恢复数据库成功"));
   return true;
 }

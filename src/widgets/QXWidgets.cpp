@@ -5,6 +5,7 @@
 #include "TDBAgent.h"
 #include "TDM.h"
 #include "TIniFile.h"
+#include "TLongJob.h"
 #include "TMessages.h"
 
 #include <QAbstractItemModel>
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -169,32 +171,33 @@ QString ExportGridToExcel(QTableView* grid, const QString& cellFormat) {
   if (fileName.isEmpty()) return {};
   QString target = fileName;
   if (!target.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) target += QStringLiteral(".xlsx");
-  QPointer<QProgressDialog> progress;
-  if (rows > 500) {
-    // shown only when the export lasts longer than half a second
-    progress = new QProgressDialog(QStringLiteral("正在导出……"), QStringLiteral("取消"), 0, rows, grid->window());
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setMinimumDuration(500);
-  }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    WriteXlsx(target, model, columns, cellFormat == QLatin1String("@"), [&](int r) {
-      if (!progress) return true;
-      if (r % 200 == 0) {
-        progress->setValue(r);
-        QApplication::processEvents();
+  // the rows are in memory: the file is written on a job's thread while the window (held
+  // by the job) keeps repainting; cancelled, the partly written file is removed
+  const bool allText = cellFormat == QLatin1String("@");
+  auto write = [&](TJobContext* job) {
+    WriteXlsx(target, model, columns, allText, [&](int r) {
+      if (!job || r % 500 != 0) return true;
+      try {
+        job->Progress(r, rows, QStringLiteral("已导出 %L1 / %L2 行").arg(r).arg(rows));
+        JobCheckpoint();
+      } catch (const EJobCancelled&) {
+        return false;
       }
-      return !progress->wasCanceled();
+      return true;
     });
+  };
+  try {
+    // a query model reads through the window's connection: written where it lives
+    if (qobject_cast<QSqlQueryModel*>(model) || !DM || !DM->Connected()) write(nullptr);
+    else RunLongJob(QStringLiteral("正在导出……"), TJobMode::Read, [&](TJobContext& job) { write(&job); }, grid);
+  } catch (const EJobCancelled&) {
+    QFile::remove(target);
+    return {};
   } catch (const EKorvathError& e) {
-    QApplication::restoreOverrideCursor();
-    delete progress;
     if (e.Message() == QStringLiteral("导出已取消")) return {};
     Msg().Warning(QStringLiteral("导入EXCEL失败！"));
     throw;
   }
-  QApplication::restoreOverrideCursor();
-  delete progress;
   Msg().OpenDocument(target);
   return target;
 }

@@ -1,9 +1,10 @@
-// Long jobs started from their windows: a report loading its rows, 同步库存, 月结 and
-// 反结账, 初始化 and 备份. Each is cancelled part-way through its progress dialog's 取消
+// Long jobs started from their windows: a report loading its rows and 另存为, 同步库存,
+// 月结 and 反结账, 初始化, 备份 and 恢复. Each is cancelled part-way through its progress dialog's 取消
 // (a write leaves every table as it was) and run to its end; meanwhile a 10 ms timer of
 // the window's thread keeps firing. A job whose connection is cut ends with the
 // lost-connection message and changes nothing.
 #include "SettleFixture.h"
+#include "AutoBackup.h"
 #include "DatabaseMaintenance.h"
 #include "Entities.h"
 #include "StockRebuild.h"
@@ -13,6 +14,8 @@
 #include "TListRows.h"
 #include "TLoginLogic.h"
 #include "TLongJob.h"
+#include "TOpJournal.h"
+#include "TXlsxReader.h"
 #include "TfrmMain.h"
 #include "TfrmImportData.h"
 #include "TfrmMonthSettle.h"
@@ -146,7 +149,10 @@ private Q_SLOTS:
   void reportLoadCancelledAndRunToTheEnd();
   void writeJobsCancelledPartWayAndRunToTheEnd_data();
   void writeJobsCancelledPartWayAndRunToTheEnd();
+  void exportCancelledAndRunToTheEnd();
   void backupCancelledAndRunToTheEnd();
+  void restoreCancelledAndRunToTheEnd();
+  void automaticBackupCancelledAndRunToTheEnd();
   void importCancelledBetweenRowsAndRunToTheEnd();
   void jobOnALostConnection();
   void statementInFlightIsInterrupted();
@@ -324,9 +330,61 @@ void TestLongJobs::writeJobsCancelledPartWayAndRunToTheEnd() {
   QVERIFY(FMsgs->unexpected.isEmpty());
 }
 
+// 另存为 writes the report's rows on a job's thread: cancelled, no file is left.
+void TestLongJobs::exportCancelledAndRunToTheEnd() {
+  AddBulkLines(*A, 1500);
+  TfrmRunningAccountReport r;
+  r.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&r));
+  r.dtpBegin->setDate(QDate(2026, 1, 1));
+  r.dtpEnd->setDate(QDate(2026, 12, 31));
+  r.findChild<QAction*>(QStringLiteral("tbRefresh"))->trigger();
+  const int rows = r.FList->RowCount();
+  QVERIFY(rows > 6000);
+  const QString file = FDb->Folder() + QStringLiteral("/流水账.xlsx");
+  QAction* save = r.findChild<QAction*>(QStringLiteral("tbExcel"));
+
+  // held after 2,000 rows (a checkpoint every 500) until 取消 is clicked
+  int checkpoints = 0;
+  SetJobCheckpointHook([&checkpoints](TDBAgent&) {
+    if (++checkpoints < 4) return;
+    QElapsedTimer t;
+    t.start();
+    while (!JobCancelRequested() && t.elapsed() < 20000) QThread::msleep(2);
+  });
+  FMsgs->Clear();
+  {
+    TTickWatch ticks;
+    TCancelClicker clicker(QStringLiteral("已导出 2,000"));
+    FMsgs->fileNames.enqueue(file);
+    save->trigger();
+    QVERIFY(clicker.Clicked());
+    QVERIFY2(clicker.SinceClick() < 1000, qPrintable(QString::number(clicker.SinceClick())));
+    const qint64 gap = ticks.Stop();
+    QVERIFY2(gap < 250, qPrintable(QStringLiteral("window thread stalled %1 ms").arg(gap)));
+  }
+  QVERIFY(!QFileInfo::exists(file));
+  QVERIFY(QDir(FDb->Folder()).entryList({QStringLiteral("*.xlsx*")}).isEmpty());
+  QVERIFY(FMsgs->records.isEmpty() && FMsgs->opened.isEmpty());
+  QVERIFY(r.isEnabled());
+
+  SlowJobs(20);
+  TTickWatch ticks;
+  FMsgs->fileNames.enqueue(file);
+  save->trigger();
+  const qint64 gap = ticks.Stop();
+  QVERIFY(ticks.Elapsed() >= 200);
+  QVERIFY2(gap < 250, qPrintable(QStringLiteral("window thread stalled %1 ms").arg(gap)));
+  QCOMPARE(FMsgs->opened, QStringList{file});
+  const TSheetRows sheet = ReadXlsxFirstSheet(file);
+  QCOMPARE(sheet.size(), rows + 1);
+  QVERIFY(FMsgs->records.isEmpty());
+}
+
 void TestLongJobs::backupCancelledAndRunToTheEnd() {
-  if (A->DBType() != QXDBT_SQLITE) QSKIP("on a server the backup is the server's dump program");
-  const QString file = FDb->Folder() + QStringLiteral("/备份.db");
+  const bool mysql = A->DBType() == QXDBT_MYSQL;
+  if (mysql && MySQLDumpProgram().isEmpty()) QSKIP("no MariaDB dump program");
+  const QString file = FDb->Folder() + (mysql ? QStringLiteral("/备份.sql") : QStringLiteral("/备份.db"));
   // held before its one statement until cancelled: no file
   SetJobCheckpointHook([](TDBAgent&) {
     QElapsedTimer t;
@@ -341,6 +399,7 @@ void TestLongJobs::backupCancelledAndRunToTheEnd() {
   }
   QCOMPARE(FMsgs->Texts(), QStringList{QStringLiteral("已取消备份。")});
   QVERIFY(!QFileInfo::exists(file));
+  QVERIFY(!QFileInfo::exists(file + QStringLiteral(".tmp")));
 
   SetJobCheckpointHook({});
   FMsgs->Clear();
@@ -348,7 +407,112 @@ void TestLongJobs::backupCancelledAndRunToTheEnd() {
   BackupCommand();
   QCOMPARE(FMsgs->Texts(), QStringList{QStringLiteral("备份数据库成功")});
   QString reason;
-  QVERIFY2(IsKorvathDatabaseFile(file, &reason), qPrintable(reason));
+  QVERIFY2(mysql ? IsKorvathDumpFile(file) : IsKorvathDatabaseFile(file, &reason), qPrintable(reason));
+}
+
+// 恢复 checks and loads the backup on a job's thread: cancelled part-way the database is
+// as it was; run to its end it is the backup's.
+void TestLongJobs::restoreCancelledAndRunToTheEnd() {
+  const bool mysql = A->DBType() == QXDBT_MYSQL;
+  if (mysql && MySQLClientProgram().isEmpty()) QSKIP("no MariaDB client program");
+  AddBulkLines(*A, 200);
+  const QString file = FDb->Folder() + (mysql ? QStringLiteral("/备份.sql") : QStringLiteral("/备份.db"));
+  if (mysql) BackupMySQLDatabase(DM->Info(), file);
+  else BackupSQLiteDatabase(*A, file);
+  const auto backedUp = AllTables(*A);
+  A->ExecSQL(QStringLiteral("update MStock set Amount=Amount+1"));
+  A->ExecSQL(QStringLiteral("delete from MDocumentDetail where BillId > 10"));
+  const auto changed = AllTables(*A);
+
+  // held at a checkpoint of the job until cancelled: on a server once tables of the backup
+  // have arrived in the scratch database
+  const QString scratch = QuotedStr(DM->Info().database + QStringLiteral("!_rs%")) + QStringLiteral(" escape '!'");
+  SetJobCheckpointHook([this, mysql, scratch](TDBAgent& a) {
+    if (mysql && a.GetFieldInt(QStringLiteral("select count(*) from information_schema.tables where table_schema like ") + scratch, 0) == 0) return;
+    FHeld = true;
+    QElapsedTimer t;
+    t.start();
+    while (!JobCancelRequested() && t.elapsed() < 20000) QThread::msleep(2);
+  });
+  FMsgs->Clear();
+  {
+    TTickWatch ticks;
+    TCancelClicker clicker(QString{}, [this] { return FHeld.load(); });
+    FMsgs->fileNames.enqueue(file);
+    FMsgs->answers.enqueue(TMsgAnswer::Yes);
+    RestoreCommand();
+    QVERIFY(clicker.Clicked());
+    const qint64 gap = ticks.Stop();
+    QVERIFY2(gap < 250, qPrintable(QStringLiteral("window thread stalled %1 ms").arg(gap)));
+  }
+  A = DM->DBAgent();
+  QCOMPARE(FMsgs->Last(), QStringLiteral("已取消恢复，当前数据库没有改变。"));
+  CompareTables(changed, AllTables(*A));
+  QVERIFY(!QFileInfo::exists(DM->Database().databaseName() + QStringLiteral(".restoring")));
+  if (mysql)
+    QCOMPARE(A->GetFieldInt(QStringLiteral("select count(*) from information_schema.schemata where schema_name like %1")
+                                .arg(QuotedStr(DM->Info().database + QStringLiteral("!_r%"))) + QStringLiteral(" escape '!'"),
+                            -1),
+             0);
+
+  SlowJobs(20);
+  FMsgs->Clear();
+  TTickWatch ticks;
+  FMsgs->fileNames.enqueue(file);
+  FMsgs->answers.enqueue(TMsgAnswer::Yes);
+  RestoreCommand();
+  const qint64 gap = ticks.Stop();
+  QVERIFY2(gap < 250, qPrintable(QStringLiteral("window thread stalled %1 ms").arg(gap)));
+  SetJobCheckpointHook({});
+  A = DM->DBAgent();
+  QCOMPARE(FMsgs->Last(), QStringLiteral("恢复数据库成功"));
+  QVERIFY(FMsgs->unexpected.isEmpty());
+  auto restored = AllTables(*A);
+  auto expected = backedUp;
+  for (const QString& journal : {JournalTableName(), JournalHeadTableName()}) {  // the restore notes itself
+    restored.remove(journal);
+    expected.remove(journal);
+  }
+  CompareTables(expected, restored);
+}
+
+// The backup at start is written on a job's thread: cancelled, the folder stays empty and
+// nobody is warned; run to its end, a verified backup is there.
+void TestLongJobs::automaticBackupCancelledAndRunToTheEnd() {
+  const bool mysql = A->DBType() == QXDBT_MYSQL;
+  if (mysql && MySQLDumpProgram().isEmpty()) QSKIP("no MariaDB dump program");
+  TAutoBackupSettings settings;
+  settings.mode = TAutoBackupMode::Daily;
+  settings.folder = FDb->Folder() + QStringLiteral("/自动备份");
+  ResetAutoBackupWarning();
+  SetJobCheckpointHook([this](TDBAgent&) {
+    FHeld = true;
+    QElapsedTimer t;
+    t.start();
+    while (!JobCancelRequested() && t.elapsed() < 20000) QThread::msleep(2);
+  });
+  FMsgs->Clear();
+  {
+    TTickWatch ticks;
+    TCancelClicker clicker(QString{}, [this] { return FHeld.load(); });
+    QCOMPARE(RunAutoBackup(*DM, TAutoBackupMoment::Start, settings), QString());
+    QVERIFY(clicker.Clicked());
+    const qint64 gap = ticks.Stop();
+    QVERIFY2(gap < 250, qPrintable(QStringLiteral("window thread stalled %1 ms").arg(gap)));
+  }
+  QVERIFY(FMsgs->records.isEmpty());
+  QVERIFY(QDir(settings.folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+  SlowJobs(20);
+  TTickWatch ticks;
+  const QString file = RunAutoBackup(*DM, TAutoBackupMoment::Start, settings);
+  const qint64 gap = ticks.Stop();
+  QVERIFY2(gap < 250, qPrintable(QStringLiteral("window thread stalled %1 ms").arg(gap)));
+  QVERIFY2(FMsgs->records.isEmpty(), qPrintable(FMsgs->Texts().join(QLatin1Char(';'))));
+  QVERIFY(QFileInfo::exists(file));
+  QString reason;
+  QVERIFY2(mysql ? IsCompleteDump(file) : IsKorvathDatabaseFile(file, &reason), qPrintable(reason));
+  QCOMPARE(QDir(settings.folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
 }
 
 // The import writes each row in its own transaction: cancelled, the rows done stay and

@@ -11,6 +11,8 @@
 #include "TJobProgress.h"
 #include "TListPanel.h"
 #include "TListRows.h"
+#include "KorvathApp.h"
+#include "QXWidgets.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -31,6 +33,7 @@ TDM* gSqliteDM = nullptr;
 TDM* gMySqlDM = nullptr;
 qint64 gLines = 1000000;
 QString gExportSql;
+TScriptedMessages* gMsgs = nullptr;
 QTemporaryDir* gDir = nullptr;
 
 long PeakMemoryMB() {
@@ -189,7 +192,15 @@ void BM_Export(benchmark::State& state, bool raw) {
   const QString file = gDir->filePath(raw ? QStringLiteral("raw.xlsx") : QStringLiteral("report.xlsx"));
   for (auto _ : state) {
     if (!raw) {
-      WriteXlsx(file, model, columns, false);
+      // 另存为 of the window: written on a job's thread while the window's thread runs on
+      gMsgs->fileNames.enqueue(file);
+      TStallWatch watch;
+      const QString written = ExportGridToExcel(r->dbgMain);
+      const qint64 stall = watch.Stop();
+      state.PauseTiming();
+      PrintStall("export 100k", stall);
+      if (written != file) state.SkipWithError("export failed");
+      state.ResumeTiming();
       continue;
     }
     lxw_workbook* wb = workbook_new(QFile::encodeName(file).constData());
@@ -216,6 +227,7 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsEmpty("KORVATH_BENCH_LINES")) gLines = qEnvironmentVariable("KORVATH_BENCH_LINES").toLongLong();
   QApplication app(argc, argv);
   TScriptedMessages msgs;
+  gMsgs = &msgs;
   SetJobViewFactory(JobProgressDialogs());  // the progress dialog repaints as in the program
   InitApp();
   TTestDatabase db(QXDBT_SQLITE);
@@ -241,6 +253,8 @@ int main(int argc, char** argv) {
     }
   }
   DM = gSqliteDM;
+  // the reports show the stores the operator may see: all of them here
+  for (const QSqlRecord& store : gAgent->ReadRows(QStringLiteral("select StoreId from MStore"))) App->FAuthorizedStores << store.value(0).toString();
   std::printf("bill lines: %lld\n", static_cast<long long>(gLines));
   // 100,000 lines: the first tenth of the bills
   gExportSql = QStringLiteral("BillId <= %1").arg(qMin<qint64>(100000, gLines) / 10);

@@ -6,6 +6,7 @@
 #include "DatabaseMigration.h"
 #include "TDM.h"
 #include "TIniFile.h"
+#include "TLongJob.h"
 
 #include <QApplication>
 #include <QDir>
@@ -106,28 +107,53 @@ bool TfrmLaunchConfig::MigrateToServer() {
                 TMsgButtons::YesNo) != TMsgAnswer::Yes)
     return false;
 
-  QProgressDialog progress(QStringLiteral("正在迁移到服务器……"), QStringLiteral("取消"), 0, 1000, this);
-  progress.setObjectName(QStringLiteral("dlgMigrate"));
-  progress.setWindowTitle(QStringLiteral("迁移到服务器"));
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(0);
-  progress.setAutoClose(false);
-  progress.setAutoReset(false);
-  progress.show();
   TMigrationResult result;
+  const QString source = App->FDBName, ini = AppIniFile();
+  QString cancelText = EMigrationCancelled().Message();
   try {
-    result = TDatabaseMigration::MigrateToServer(App->FDBName, target, AppIniFile(), [&](const TMigrationProgress& p) {
-      progress.setLabelText(p.Text());
-      if (p.totalRows > 0) progress.setValue(int(p.doneRows * 1000 / p.totalRows));
-      QApplication::processEvents();
-      return !progress.wasCanceled();
-    });
+    if (DM && DM->Connected()) {
+      // on a job's thread: the window repaints and 取消 answers while the rows are copied;
+      // once the copy is checked it runs to its end (the settings are being saved)
+      RunLongJob(QStringLiteral("迁移到服务器"), TJobMode::Write, [&](TJobContext& job) {
+        try {
+          result = TDatabaseMigration::MigrateToServer(source, target, ini, [&](const TMigrationProgress& p) {
+            // a cancel is answered by returning false: the move then removes what it made
+            try {
+              job.Progress(p.doneRows, p.totalRows, p.Text());
+              if (p.stage == QStringLiteral("核对完毕。")) JobBeforeCommit();
+            } catch (const EJobCancelled&) {
+              return false;
+            }
+            return true;
+          });
+        } catch (const EKorvathError& e) {
+          cancelText = e.Message();  // what the cancelled move says (a database left behind)
+          throw;
+        }
+      }, this);
+    } else {
+      QProgressDialog progress(QStringLiteral("正在迁移到服务器……"), QStringLiteral("取消"), 0, 1000, this);
+      progress.setObjectName(QStringLiteral("dlgMigrate"));
+      progress.setWindowTitle(QStringLiteral("迁移到服务器"));
+      progress.setWindowModality(Qt::WindowModal);
+      progress.setMinimumDuration(0);
+      progress.setAutoClose(false);
+      progress.setAutoReset(false);
+      progress.show();
+      result = TDatabaseMigration::MigrateToServer(source, target, ini, [&](const TMigrationProgress& p) {
+        progress.setLabelText(p.Text());
+        if (p.totalRows > 0) progress.setValue(int(p.doneRows * 1000 / p.totalRows));
+        QApplication::processEvents();
+        return !progress.wasCanceled();
+      });
+    }
   } catch (const EMigrationCancelled& e) {
-    progress.close();
     Msg().Info(e.Message());
     return false;
+  } catch (const EJobCancelled&) {
+    Msg().Info(cancelText);
+    return false;
   }
-  progress.close();
   Msg().Info(QStringLiteral("已迁移到服务器：%1 张表，共 %2 行，核对无误。\n数据库配置已更改，需要重新启动软件，软件即将关闭！")
                  .arg(result.tables.size())
                  .arg(result.totalRows));

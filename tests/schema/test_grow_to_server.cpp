@@ -11,10 +11,13 @@
 #include "StockRebuild.h"
 #include "SchemaSupport.h"
 #include "TIniFile.h"
+#include "TJobProgress.h"
+#include "TLongJob.h"
 #include "TLoginLogic.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -495,11 +498,14 @@ void TestGrowToServer::configurationWindow() {
   }
   if (how == QLatin1String("yes") || how == QLatin1String("cancel")) FMsgs->answers.enqueue(TMsgAnswer::Yes);
   if (how == QLatin1String("no")) FMsgs->answers.enqueue(TMsgAnswer::No);
+  // the move shows the program's progress dialog of long jobs
+  const TJobViewFactory oldViews = SetJobViewFactory(JobProgressDialogs(0));
+  const auto views = qScopeGuard([&] { SetJobViewFactory(oldViews); });
   QTimer canceller;
   bool sawProgress = false;
   if (how == QLatin1String("cancel")) {
     QObject::connect(&canceller, &QTimer::timeout, [&] {
-      auto* d = w->findChild<QProgressDialog*>(QStringLiteral("dlgMigrate"));
+      auto* d = w->findChild<QProgressDialog*>(QStringLiteral("JobProgress"));  // the move runs as a long job
       if (d && d->value() > 0 && !d->wasCanceled()) {
         sawProgress = d->labelText().contains(QStringLiteral("行）"));
         d->cancel();
@@ -507,11 +513,23 @@ void TestGrowToServer::configurationWindow() {
     });
     canceller.start(0);
   }
+  // the window's thread keeps running while the rows are copied: a 10 ms timer's largest gap
+  QElapsedTimer clock;
+  qint64 last = 0, gap = 0;
+  QTimer ticks;
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    gap = std::max(gap, clock.elapsed() - last);
+    last = clock.elapsed();
+  });
+  clock.start();
+  ticks.start(10);
   if (how == QLatin1String("running-mysql"))
     w->btnMigrateClick();  // the disabled button cannot be clicked; the call refuses too
   else
     QTest::mouseClick(w->btnMigrate, Qt::LeftButton);
   canceller.stop();
+  ticks.stop();
+  if (moved) QVERIFY2(std::max(gap, clock.elapsed() - last) < 250, qPrintable(QStringLiteral("window thread stalled %1 ms").arg(gap)));
 
   QCOMPARE(FMsgs->unexpected, QStringList());
   QCOMPARE(FMsgs->Texts(QStringLiteral("error")), QStringList());

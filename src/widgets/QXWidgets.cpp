@@ -178,7 +178,7 @@ QString ExportGridToExcel(QTableView* grid, const QString& cellFormat) {
     WriteXlsx(target, model, columns, allText, [&](int r) {
       if (!job || r % 500 != 0) return true;
       try {
-        job->Progress(r, rows, QStringLiteral("已导出 %L1 / %L2 行").arg(r).arg(rows));
+        job->Progress(r, rows, QStringLiteral("正在导出到 Excel……"));  // the dialog adds "rows / of"
         JobCheckpoint();
       } catch (const EJobCancelled&) {
         return false;

@@ -355,7 +355,7 @@ void TestLongJobs::exportCancelledAndRunToTheEnd() {
   FMsgs->Clear();
   {
     TTickWatch ticks;
-    TCancelClicker clicker(QStringLiteral("已导出 2,000"));
+    TCancelClicker clicker(QStringLiteral("正在导出到 Excel……\n2,000 / "));
     FMsgs->fileNames.enqueue(file);
     save->trigger();
     QVERIFY(clicker.Clicked());

@@ -19,6 +19,7 @@
 #include "TfrmMain.h"
 #include "TfrmImportData.h"
 #include "TfrmMonthSettle.h"
+#include "StallWatch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,32 +35,6 @@
 #include <atomic>
 
 namespace {
-// A 10 ms timer on the window's thread and the largest gap between its ticks.
-class TTickWatch {
-public:
-  TTickWatch() {
-    FTimer.setInterval(10);
-    QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
-    FClock.start();
-    FTimer.start();
-  }
-  qint64 Stop() {
-    FTimer.stop();
-    Tick();
-    return FMaxGap;
-  }
-  qint64 Elapsed() const { return FClock.elapsed(); }
-
-private:
-  void Tick() {
-    const qint64 now = FClock.elapsed();
-    FMaxGap = std::max(FMaxGap, now - FLast);
-    FLast = now;
-  }
-  QTimer FTimer;
-  QElapsedTimer FClock;
-  qint64 FLast = 0, FMaxGap = 0;
-};
 
 // Clicks 取消 of the job's progress dialog once its text contains `when` (and `ready`
 // says so, when given).
@@ -227,7 +202,7 @@ void TestLongJobs::reportLoadCancelledAndRunToTheEnd() {
     while (!JobCancelRequested() && t.elapsed() < 20000) QThread::msleep(2);
   });
   {
-    TTickWatch ticks;
+    TStallWatch ticks;
     TCancelClicker clicker(QStringLiteral("已读 2,000 行"));
     r.findChild<QAction*>(QStringLiteral("tbRefresh"))->trigger();
     QVERIFY(clicker.Clicked());
@@ -241,7 +216,7 @@ void TestLongJobs::reportLoadCancelledAndRunToTheEnd() {
 
   // to the end: every line, each thousand rows taking a moment
   SlowJobs(10);
-  TTickWatch ticks;
+  TStallWatch ticks;
   r.findChild<QAction*>(QStringLiteral("tbRefresh"))->trigger();
   const qint64 gap = ticks.Stop();
   QVERIFY(ticks.Elapsed() >= 200);
@@ -291,7 +266,7 @@ void TestLongJobs::writeJobsCancelledPartWayAndRunToTheEnd() {
     HoldWriteUntilCancelled();
     FMsgs->Clear();
     {
-      TTickWatch ticks;
+      TStallWatch ticks;
       TCancelClicker clicker(QString{}, [this] { return FHeld.load(); });
       start();
       QVERIFY(clicker.Clicked());
@@ -306,7 +281,7 @@ void TestLongJobs::writeJobsCancelledPartWayAndRunToTheEnd() {
 
   SlowJobs(20);
   FMsgs->Clear();
-  TTickWatch ticks;
+  TStallWatch ticks;
   start();
   const qint64 gap = ticks.Stop();
   QVERIFY(ticks.Elapsed() >= 60);
@@ -354,7 +329,7 @@ void TestLongJobs::exportCancelledAndRunToTheEnd() {
   });
   FMsgs->Clear();
   {
-    TTickWatch ticks;
+    TStallWatch ticks;
     TCancelClicker clicker(QStringLiteral("正在导出到 Excel……\n2,000 / "));
     FMsgs->fileNames.enqueue(file);
     save->trigger();
@@ -369,7 +344,7 @@ void TestLongJobs::exportCancelledAndRunToTheEnd() {
   QVERIFY(r.isEnabled());
 
   SlowJobs(20);
-  TTickWatch ticks;
+  TStallWatch ticks;
   FMsgs->fileNames.enqueue(file);
   save->trigger();
   const qint64 gap = ticks.Stop();
@@ -436,7 +411,7 @@ void TestLongJobs::restoreCancelledAndRunToTheEnd() {
   });
   FMsgs->Clear();
   {
-    TTickWatch ticks;
+    TStallWatch ticks;
     TCancelClicker clicker(QString{}, [this] { return FHeld.load(); });
     FMsgs->fileNames.enqueue(file);
     FMsgs->answers.enqueue(TMsgAnswer::Yes);
@@ -457,7 +432,7 @@ void TestLongJobs::restoreCancelledAndRunToTheEnd() {
 
   SlowJobs(20);
   FMsgs->Clear();
-  TTickWatch ticks;
+  TStallWatch ticks;
   FMsgs->fileNames.enqueue(file);
   FMsgs->answers.enqueue(TMsgAnswer::Yes);
   RestoreCommand();
@@ -493,7 +468,7 @@ void TestLongJobs::automaticBackupCancelledAndRunToTheEnd() {
   });
   FMsgs->Clear();
   {
-    TTickWatch ticks;
+    TStallWatch ticks;
     TCancelClicker clicker(QString{}, [this] { return FHeld.load(); });
     QCOMPARE(RunAutoBackup(*DM, TAutoBackupMoment::Start, settings), QString());
     QVERIFY(clicker.Clicked());
@@ -504,7 +479,7 @@ void TestLongJobs::automaticBackupCancelledAndRunToTheEnd() {
   QVERIFY(QDir(settings.folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
   SlowJobs(20);
-  TTickWatch ticks;
+  TStallWatch ticks;
   const QString file = RunAutoBackup(*DM, TAutoBackupMoment::Start, settings);
   const qint64 gap = ticks.Stop();
   QVERIFY2(gap < 250, qPrintable(QStringLiteral("window thread stalled %1 ms").arg(gap)));
@@ -553,7 +528,7 @@ void TestLongJobs::importCancelledBetweenRowsAndRunToTheEnd() {
 
   SlowJobs(20);
   FMsgs->Clear();
-  TTickWatch ticks;
+  TStallWatch ticks;
   QTest::mouseClick(w.btnImport, Qt::LeftButton);
   const qint64 gap = ticks.Stop();
   QVERIFY2(gap < 250, qPrintable(QStringLiteral("window thread stalled %1 ms").arg(gap)));

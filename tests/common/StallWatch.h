@@ -1,5 +1,5 @@
 #pragma once
-// The longest stall of the window's thread while a long job runs: a 10 ms timer on that
+// The longest stall of the window's thread while a long job runs (benches and tests): a 10 ms timer on that
 // thread and the largest gap between its ticks (from the start to the first tick and
 // from the last tick to the end included).
 #include <QElapsedTimer>
@@ -21,6 +21,7 @@ public:
     Tick();
     return FMaxGap;
   }
+  qint64 Elapsed() const { return FClock.elapsed(); }
 
 private:
   void Tick() {

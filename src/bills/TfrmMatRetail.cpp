@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QFrame>
+#include <QScreen>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -225,7 +226,9 @@ bool TfrmMatRetail::CanClose() {
 }
 
 void TfrmMatRetail::showEvent(QShowEvent* e) {
-  // the till fills the screen on every showing, whoever shows it
+  // the till fills the screen on every showing, whoever shows it; the geometry too, for a
+  // desktop without a window manager that would honour the maximised state
+  if (QScreen* s = screen()) setGeometry(s->availableGeometry());
   if (!(windowState() & Qt::WindowMaximized)) setWindowState(windowState() | Qt::WindowMaximized);
   TfrmBaseBill::showEvent(e);
 }

@@ -133,7 +133,7 @@ void ClearChart(QChart* chart) {
 QValueAxis* MoneyAxis(double low, double high) {
   auto* y = new QValueAxis;
   y->setTitleText(QStringLiteral("金额（元）"));
-  y->setRange(std::min(0.0, low), high > 0 ? high * 1.1 : 1);
+  y->setRange(std::min(0.0, low), high > 0 ? high * 1.1 : 100);  // nothing yet: whole-number steps up to 100
   y->applyNiceNumbers();
   y->setLabelFormat(QStringLiteral("%.0f"));
   return y;
